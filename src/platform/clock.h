@@ -1,0 +1,30 @@
+// Time of day, pauses and the seedable random generator.
+//
+// These keep their classic names inside a namespace so that they do not
+// collide with the C library's time(), rand() and srand().
+#pragma once
+
+namespace platform {
+
+// One clock reading, fields in the order of the classic DOS record.
+struct time {
+    unsigned char ti_min;
+    unsigned char ti_hour;
+    unsigned char ti_hund;
+    unsigned char ti_sec;
+};
+
+// Local time of day with hundredths. Never runs backwards while the program
+// runs, and wraps at midnight.
+void gettime(time* reading);
+// Waits the given milliseconds while keeping the window alive.
+void delay(unsigned milliseconds);
+
+enum { RAND_LIMIT = 32767 };
+// Seeds from the calendar time.
+void randomize();
+void srand(unsigned seed);
+// 0 to RAND_LIMIT; equal seeds give equal sequences on every machine.
+int rand();
+
+}  // namespace platform

@@ -1,0 +1,103 @@
+#include "device.h"
+
+#include <cstring>
+
+namespace platform {
+
+const uint32_t Palette[PaletteSize] = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
+};
+
+FrameBuffer::FrameBuffer() : changed(true) { std::memset(px, 0, sizeof(px)); }
+
+void FrameBuffer::clear() {
+    std::memset(px, 0, sizeof(px));
+    changed = true;
+}
+
+void FrameBuffer::set(int x, int y, int color) {
+    if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
+        return;
+    }
+    px[y * ScreenWidth + x] = static_cast<uint8_t>(color & 15);
+    changed = true;
+}
+
+int FrameBuffer::get(int x, int y) const {
+    if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
+        return 0;
+    }
+    return px[y * ScreenWidth + x];
+}
+
+bool FrameBuffer::take_changes() {
+    const bool was = changed;
+    changed = false;
+    return was;
+}
+
+KeyQueue::KeyQueue() : head(0), count(0) {}
+
+bool KeyQueue::push(unsigned char byte) {
+    if (count == Capacity) {
+        return false;
+    }
+    bytes[(head + count) % Capacity] = byte;
+    count++;
+    return true;
+}
+
+int KeyQueue::pop() {
+    if (count == 0) {
+        return -1;
+    }
+    const int byte = bytes[head];
+    head = (head + 1) % Capacity;
+    count--;
+    return byte;
+}
+
+void KeyQueue::clear() {
+    head = 0;
+    count = 0;
+}
+
+static void set_defaults(Device& dev) {
+    dev.screen.clear();
+    dev.keys.clear();
+    dev.color = 15;
+    dev.fill_color = 15;
+    dev.text_size = 0;
+    dev.result = 0;
+    dev.graphics_open = false;
+    dev.error.clear();
+    dev.random_state = 1;
+}
+
+Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }
+
+Device& device() {
+    static Device dev;
+    return dev;
+}
+
+void install_host(Host* host) {
+    Device& dev = device();
+    dev.host = host;
+}
+
+void reset_device() {
+    Device& dev = device();
+    if (dev.owned_host != nullptr) {
+        if (dev.graphics_open) {
+            dev.owned_host->close();
+        }
+        delete dev.owned_host;
+        dev.owned_host = nullptr;
+    }
+    set_defaults(dev);
+    dev.host = nullptr;
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+// The platform's own state: the frame buffer, the key byte queue, the drawing
+// settings and the face (window or headless twin) that shows them.
+// Game code never includes this header.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum { ScreenWidth = 640, ScreenHeight = 480, PaletteSize = 16 };
+
+// The standard 16-colour palette as 0xRRGGBB.
+extern const uint32_t Palette[PaletteSize];
+
+// 640 x 480 palette indices. Writes outside the screen are dropped.
+class FrameBuffer {
+public:
+    FrameBuffer();
+    void clear();
+    void set(int x, int y, int color);
+    int get(int x, int y) const;
+    const uint8_t* pixels() const { return px; }
+    // True when something was drawn since the last call.
+    bool take_changes();
+
+private:
+    uint8_t px[ScreenWidth * ScreenHeight];
+    bool changed;
+};
+
+// Key bytes waiting to be read. When full, new bytes are dropped.
+class KeyQueue {
+public:
+    enum { Capacity = 512 };
+    KeyQueue();
+    bool push(unsigned char byte);
+    int pop();  // -1 when empty
+    bool empty() const { return count == 0; }
+    int size() const { return count; }
+    void clear();
+
+private:
+    unsigned char bytes[Capacity];
+    int head;
+    int count;
+};
+
+// One face of the platform. The window and the headless twin both feed the
+// same queue and show the same frame buffer.
+class Host {
+public:
+    virtual ~Host() {}
+    // Starts graphics; on failure fills error and returns false.
+    virtual bool open(std::string* error) = 0;
+    virtual void close() = 0;
+    // Gathers input into the key queue and refreshes what is shown. When no
+    // key byte is waiting afterwards, may wait up to max_wait_ms for one.
+    virtual void poll(int max_wait_ms) = 0;
+    // Returns once a key byte is waiting.
+    virtual void wait_for_key() = 0;
+    virtual void pause(unsigned milliseconds) = 0;
+    // Local time of day in hundredths since the midnight before start-up;
+    // grows past a day rather than wrapping, never runs backwards.
+    virtual long long clock_hundredths() = 0;
+    // One byte from the text console, for when graphics could not start.
+    // End of input counts as a key.
+    virtual int console_getch() = 0;
+};
+
+struct Device {
+    Device();
+    FrameBuffer screen;
+    KeyQueue keys;
+    int color;
+    int fill_color;
+    int text_size;
+    int result;
+    bool graphics_open;
+    std::string error;
+    uint32_t random_state;
+    Host* host;        // the face in use; the window unless a test installed one
+    Host* owned_host;  // created here when nothing was installed
+};
+
+Device& device();
+// Makes host the face for the next initgraph (nullptr: back to the window).
+void install_host(Host* host);
+// Back to the state of a freshly started program.
+void reset_device();
+
+Host* create_window_host();
+
+}  // namespace platform

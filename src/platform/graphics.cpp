@@ -1,0 +1,194 @@
+#include "graphics.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "device.h"
+#include "font.h"
+
+using platform::device;
+using platform::Device;
+
+void initgraph(int* graphdriver, int* graphmode, const char*) {
+    Device& dev = device();
+    if (dev.host == nullptr) {
+        if (dev.owned_host == nullptr) {
+            dev.owned_host = platform::create_window_host();
+        }
+        dev.host = dev.owned_host;
+    }
+    dev.error.clear();
+    if (!dev.host->open(&dev.error)) {
+        dev.result = grNotDetected;
+        dev.graphics_open = false;
+        return;
+    }
+    dev.result = grOk;
+    dev.graphics_open = true;
+    dev.screen.clear();
+    dev.color = 15;
+    dev.fill_color = 15;
+    dev.text_size = 0;
+    if (graphdriver != nullptr) {
+        *graphdriver = 9;  // VGA
+    }
+    if (graphmode != nullptr) {
+        *graphmode = 2;  // 640 x 480, 16 colours
+    }
+}
+
+int graphresult() {
+    Device& dev = device();
+    const int result = dev.result;
+    dev.result = grOk;
+    return result;
+}
+
+const char* grapherrormsg(int errorcode) {
+    Device& dev = device();
+    if (errorcode == grOk) {
+        return "No error";
+    }
+    if (dev.error.empty()) {
+        return "Graphics hardware not detected";
+    }
+    return dev.error.c_str();
+}
+
+void closegraph() {
+    Device& dev = device();
+    if (dev.graphics_open) {
+        dev.host->close();
+        dev.graphics_open = false;
+    }
+}
+
+void clearviewport() { device().screen.clear(); }
+
+void setcolor(int color) { device().color = color & 15; }
+
+int getcolor() { return device().color; }
+
+void settextstyle(int, int, int charsize) { device().text_size = std::max(0, charsize); }
+
+void outtextxy(int x, int y, const char* textstring) {
+    if (textstring == nullptr) {
+        return;
+    }
+    Device& dev = device();
+    const int scale = dev.text_size < 1 ? 1 : dev.text_size;
+    const int advance = 8 * scale;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(textstring); *c != 0; ++c) {
+        const unsigned char* glyph = platform::Font8x8[*c];
+        for (int row = 0; row < 8; row++) {
+            for (int col = 0; col < 8; col++) {
+                if ((glyph[row] & (0x80 >> col)) == 0) {
+                    continue;
+                }
+                for (int dy = 0; dy < scale; dy++) {
+                    for (int dx = 0; dx < scale; dx++) {
+                        dev.screen.set(x + col * scale + dx, y + row * scale + dy, dev.color);
+                    }
+                }
+            }
+        }
+        x += advance;
+        if (x >= platform::ScreenWidth) {
+            break;  // the rest of the text is off the screen
+        }
+    }
+}
+
+int getmaxx() { return platform::ScreenWidth - 1; }
+
+int getmaxy() { return platform::ScreenHeight - 1; }
+
+void setfillstyle(int, int color) { device().fill_color = color & 15; }
+
+void line(int x1, int y1, int x2, int y2) {
+    Device& dev = device();
+    const int dx = std::abs(x2 - x1);
+    const int dy = -std::abs(y2 - y1);
+    const int sx = x1 < x2 ? 1 : -1;
+    const int sy = y1 < y2 ? 1 : -1;
+    int err = dx + dy;
+    for (;;) {
+        dev.screen.set(x1, y1, dev.color);
+        if (x1 == x2 && y1 == y2) {
+            break;
+        }
+        const int e2 = 2 * err;
+        if (e2 >= dy) {
+            err += dy;
+            x1 += sx;
+        }
+        if (e2 <= dx) {
+            err += dx;
+            y1 += sy;
+        }
+    }
+}
+
+void drawpoly(int numpoints, const int* polypoints) {
+    for (int i = 0; i + 1 < numpoints; i++) {
+        const int* p = polypoints + 2 * i;
+        line(p[0], p[1], p[2], p[3]);
+    }
+}
+
+// Scanline fill of the polygon's interior, rows taken half-open at each edge's
+// lower end so that shared vertices count once; the outline drawn afterwards
+// covers the boundary pixels.
+static void fill_interior(int numpoints, const int* pts, int color) {
+    Device& dev = device();
+    int ymin = pts[1];
+    int ymax = pts[1];
+    for (int i = 1; i < numpoints; i++) {
+        ymin = std::min(ymin, pts[2 * i + 1]);
+        ymax = std::max(ymax, pts[2 * i + 1]);
+    }
+    ymin = std::max(ymin, 0);
+    ymax = std::min(ymax, platform::ScreenHeight - 1);
+    enum { MaxCrossings = 64 };
+    int crossings[MaxCrossings];
+    for (int y = ymin; y <= ymax; y++) {
+        int count = 0;
+        for (int i = 0; i < numpoints && count < MaxCrossings; i++) {
+            const int j = (i + 1) % numpoints;
+            const int x1 = pts[2 * i], y1 = pts[2 * i + 1];
+            const int x2 = pts[2 * j], y2 = pts[2 * j + 1];
+            if (y1 == y2) {
+                continue;
+            }
+            const int lo = std::min(y1, y2);
+            const int hi = std::max(y1, y2);
+            if (y < lo || y >= hi) {
+                continue;
+            }
+            crossings[count++] = x1 + static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1));
+        }
+        std::sort(crossings, crossings + count);
+        for (int k = 0; k + 1 < count; k += 2) {
+            const int from = std::max(crossings[k], 0);
+            const int to = std::min(crossings[k + 1], platform::ScreenWidth - 1);
+            for (int x = from; x <= to; x++) {
+                dev.screen.set(x, y, color);
+            }
+        }
+    }
+}
+
+void fillpoly(int numpoints, const int* polypoints) {
+    if (numpoints < 2 || polypoints == nullptr) {
+        return;
+    }
+    fill_interior(numpoints, polypoints, device().fill_color);
+    drawpoly(numpoints, polypoints);
+    // Close the outline as the library does when the last point is not the first.
+    const int* last = polypoints + 2 * (numpoints - 1);
+    if (last[0] != polypoints[0] || last[1] != polypoints[1]) {
+        line(last[0], last[1], polypoints[0], polypoints[1]);
+    }
+}
+
+int getpixel(int x, int y) { return device().screen.get(x, y); }

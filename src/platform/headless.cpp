@@ -1,0 +1,160 @@
+#include "headless.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace platform {
+
+// How long a script that has run out waits before it answers with 'q', and
+// how many 'q' bytes it gives before the test is declared stuck.
+static const long long DryTimeoutUs = 600LL * 1000 * 1000;
+static const int DryLimit = 10000;
+
+HeadlessTwin::HeadlessTwin()
+    : now_us(0),
+      clock_base_hundredths(12LL * 360000),
+      last_delivery_us(0),
+      dry_since_us(-1),
+      dry_deliveries(0),
+      failing(false),
+      console_read_count(0) {
+    reset_device();
+    install_host(this);
+}
+
+HeadlessTwin::~HeadlessTwin() { reset_device(); }
+
+void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundredths) {
+    const long long wanted = ((hour * 60LL + minute) * 60 + second) * 100 + hundredths;
+    clock_base_hundredths = wanted - now_us / 10000;
+}
+
+void HeadlessTwin::advance_ms(long long milliseconds) {
+    now_us += milliseconds * 1000;
+    deliver_due();
+}
+
+void HeadlessTwin::keys(const std::string& bytes, long long after_ms) {
+    Step step;
+    step.after_us = after_ms * 1000;
+    step.bytes = bytes;
+    steps.push_back(step);
+}
+
+void HeadlessTwin::key(int byte, long long after_ms) { keys(std::string(1, static_cast<char>(byte)), after_ms); }
+
+void HeadlessTwin::call(std::function<void()> fn, long long after_ms) {
+    Step step;
+    step.after_us = after_ms * 1000;
+    step.fn = fn;
+    steps.push_back(step);
+}
+
+void HeadlessTwin::fail_graphics(const std::string& reason) {
+    failing = true;
+    failure = reason;
+}
+
+bool HeadlessTwin::graphics_open() const { return device().graphics_open; }
+
+int HeadlessTwin::pixel(int x, int y) const { return device().screen.get(x, y); }
+
+bool HeadlessTwin::save_png(const std::string& path) const {
+    return write_png(path, device().screen.pixels(), ScreenWidth, ScreenHeight);
+}
+
+bool HeadlessTwin::open(std::string* error) {
+    if (failing) {
+        *error = failure;
+        return false;
+    }
+    return true;
+}
+
+void HeadlessTwin::close() {}
+
+void HeadlessTwin::deliver_due() {
+    while (!steps.empty() && now_us - last_delivery_us >= steps.front().after_us) {
+        Step step = steps.front();
+        steps.pop_front();
+        last_delivery_us += step.after_us;
+        for (size_t i = 0; i < step.bytes.size(); i++) {
+            device().keys.push(static_cast<unsigned char>(step.bytes[i]));
+        }
+        if (step.fn) {
+            step.fn();
+        }
+    }
+}
+
+void HeadlessTwin::run_dry() {
+    dry_deliveries++;
+    if (dry_deliveries > DryLimit) {
+        std::fprintf(stderr, "headless twin: the program never ended after its script ran out\n");
+        std::abort();
+    }
+    device().keys.push('q');
+}
+
+void HeadlessTwin::poll(int max_wait_ms) {
+    deliver_due();
+    if (!device().keys.empty() || max_wait_ms <= 0) {
+        return;
+    }
+    now_us += 1000LL * max_wait_ms;
+    deliver_due();
+    if (!device().keys.empty() || !steps.empty()) {
+        dry_since_us = -1;
+        return;
+    }
+    if (dry_since_us < 0) {
+        dry_since_us = now_us;
+    } else if (now_us - dry_since_us >= DryTimeoutUs) {
+        dry_since_us = -1;
+        run_dry();
+    }
+}
+
+void HeadlessTwin::wait_for_key() {
+    deliver_due();
+    while (device().keys.empty()) {
+        if (steps.empty()) {
+            now_us += DryTimeoutUs;
+            run_dry();
+            return;
+        }
+        const long long due = last_delivery_us + steps.front().after_us;
+        if (due > now_us) {
+            now_us = due;
+        }
+        deliver_due();
+    }
+}
+
+void HeadlessTwin::pause(unsigned milliseconds) {
+    // Step through the pause so that keys pressed meanwhile are buffered at
+    // their own moments.
+    const long long end = now_us + 1000LL * milliseconds;
+    while (!steps.empty() && last_delivery_us + steps.front().after_us <= end) {
+        const long long due = last_delivery_us + steps.front().after_us;
+        if (due > now_us) {
+            now_us = due;
+        }
+        deliver_due();
+    }
+    now_us = end;
+}
+
+long long HeadlessTwin::clock_hundredths() { return clock_base_hundredths + now_us / 10000; }
+
+int HeadlessTwin::console_getch() {
+    console_read_count++;
+    if (console.empty()) {
+        return -1;
+    }
+    const int byte = static_cast<unsigned char>(console[0]);
+    console.erase(0, 1);
+    return byte;
+}
+
+}  // namespace platform

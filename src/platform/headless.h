@@ -1,0 +1,85 @@
+// The headless twin of the game window, for tests.
+//
+// While a twin exists it is the platform's face: initgraph opens it, the game
+// draws into the same frame buffer the window shows, key bytes come from a
+// script and the clock is simulated. Every poll that finds no key waiting
+// moves the clock on by one millisecond, as the window's short wait does, so
+// a session runs deterministically and as fast as the machine allows.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "device.h"
+
+namespace platform {
+
+class HeadlessTwin : public Host {
+public:
+    HeadlessTwin();
+    ~HeadlessTwin() override;
+
+    // The local time of day the simulated clock shows now.
+    void set_time_of_day(int hour, int minute, int second, int hundredths);
+    // Simulated milliseconds since the twin was made.
+    long long now_ms() const { return now_us / 1000; }
+    void advance_ms(long long milliseconds);
+
+    // Script: each step is due after_ms of simulated time after the previous
+    // step was delivered (the first: after the twin was made). Due bytes
+    // reach the key queue at the next poll, wait or pause.
+    void keys(const std::string& bytes, long long after_ms = 0);
+    void key(int byte, long long after_ms = 0);
+    // Runs fn when due, in place of delivering bytes: a test's look at the
+    // screen at a chosen moment.
+    void call(std::function<void()> fn, long long after_ms = 0);
+    bool script_done() const { return steps.empty(); }
+    // True once the program waited for keys after the script ran out; it was
+    // then given 'q' bytes until it ended.
+    bool ran_dry() const { return dry_deliveries > 0; }
+
+    // Makes the next initgraph fail with this reason.
+    void fail_graphics(const std::string& reason);
+    // Bytes the text console yields when graphics could not start; after
+    // them, end of input.
+    void console_input(const std::string& bytes) { console = bytes; }
+    int console_reads() const { return console_read_count; }
+
+    bool graphics_open() const;
+    int pixel(int x, int y) const;
+    bool save_png(const std::string& path) const;
+
+    bool open(std::string* error) override;
+    void close() override;
+    void poll(int max_wait_ms) override;
+    void wait_for_key() override;
+    void pause(unsigned milliseconds) override;
+    long long clock_hundredths() override;
+    int console_getch() override;
+
+private:
+    struct Step {
+        long long after_us;
+        std::string bytes;
+        std::function<void()> fn;
+    };
+    void deliver_due();
+    void run_dry();
+
+    long long now_us;
+    long long clock_base_hundredths;
+    long long last_delivery_us;
+    long long dry_since_us;
+    int dry_deliveries;
+    std::deque<Step> steps;
+    std::string failure;
+    bool failing;
+    std::string console;
+    int console_read_count;
+};
+
+// Writes palette-index pixels (640 x 480) as an RGB PNG.
+bool write_png(const std::string& path, const uint8_t* pixels, int width, int height);
+
+}  // namespace platform

@@ -1,0 +1,43 @@
+// Turning the window's key events into the game's key bytes.
+//
+// Keys are named by their USB HID usage ids, which are also the window
+// library's scancode numbers, so this table needs no window to be tested.
+#pragma once
+
+namespace platform {
+
+namespace hid {
+enum {
+    A = 4, Z = 29, Num1 = 30, Num0 = 39,
+    Return = 40, Escape = 41, Backspace = 42, Tab = 43, Space = 44,
+    F1 = 58, F10 = 67, F11 = 68, F12 = 69,
+    Insert = 73, Home = 74, PageUp = 75, Delete = 76, End = 77, PageDown = 78,
+    Right = 79, Left = 80, Down = 81, Up = 82,
+    KeypadEnter = 88, Keypad1 = 89, Keypad2 = 90, Keypad3 = 91, Keypad4 = 92, Keypad5 = 93,
+    Keypad6 = 94, Keypad7 = 95, Keypad8 = 96, Keypad9 = 97, Keypad0 = 98, KeypadPeriod = 99,
+};
+}
+
+struct KeyPress {
+    int usage;
+    bool num_lock;
+    bool alt;
+};
+
+enum KeyAction {
+    KeyNoBytes,          // the character, if any, arrives as text
+    KeyBytes,            // bytes[0 .. count) are the key's bytes
+    KeyToggleFullscreen  // F11 or Alt+Enter: for the window, not the game
+};
+
+struct KeyBytesOut {
+    unsigned char bytes[2];
+    int count;
+};
+
+KeyAction translate_key(const KeyPress& press, KeyBytesOut* out);
+
+// Keeps the ASCII characters of a UTF-8 text; returns how many were written.
+int translate_text(const char* utf8, unsigned char* out, int capacity);
+
+}  // namespace platform

@@ -1,0 +1,59 @@
+#include "shell/brixelai.h"
+
+#include <cstdio>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/games.h"
+#include "shell/menu.h"
+#include "shell/viewer.h"
+
+int BrixelMain() {
+    int gdriver = DETECT;
+    int gmode = 0;
+    initgraph(&gdriver, &gmode, "");
+    const int errorcode = graphresult();
+    if (errorcode != grOk) {
+        std::printf("Graphics error: %s\n", grapherrormsg(errorcode));
+        std::printf("Press any key to halt:");
+        std::fflush(stdout);
+        getch();
+        return 1;
+    }
+
+    platform::randomize();
+
+    int stillplaying = 1;
+    while (stillplaying) {
+        switch (menu()) {
+            case 0:
+                PlayComputer();
+                break;
+            case 1:
+                PlayAlone();
+                break;
+            case 2:
+                PlayFriend();
+                break;
+            case 3:
+                DisplayFile("keys.txt");
+                getch();
+                clearviewport();
+                break;
+            case 4:
+                DisplayFile("about.txt");
+                getch();
+                clearviewport();
+                break;
+            case 5:
+                stillplaying = 0;
+                break;
+            default:
+                break;
+        }
+    }
+
+    closegraph();
+    return 0;
+}

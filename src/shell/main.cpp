@@ -1,0 +1,3 @@
+#include "shell/brixelai.h"
+
+int main() { return BrixelMain(); }

@@ -1,0 +1,71 @@
+#include "shell/menu.h"
+
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "shell/demo.h"
+
+static const char* const Entries[6] = {
+    "Play Computer!",
+    "Play alone (I'm a loner!)",
+    "Play a friend (I'm popular!)",
+    "I'm dumb, what are the keys?",
+    "Who made this awesome program?",
+    "Fine, be that way, leave!",
+};
+
+static void DrawEntries(int choice) {
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    for (int i = 0; i < 6; i++) {
+        setcolor(i == choice ? 10 : 15);
+        outtextxy(50, 150 + 50 * i, Entries[i]);
+    }
+    setcolor(15);
+}
+
+int menu() {
+    CDemoGame demo;
+    demo.TakeReferenceTime();
+
+    setcolor(14);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+    outtextxy(getmaxx() / 2 - 120, 20, "Brixel AI");
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+
+    demo.Start();
+
+    int choice = 0;
+    int choiceold = 1;
+    for (;;) {
+        if (choice != choiceold) {
+            choiceold = choice;
+            DrawEntries(choice);
+        }
+        if (kbhit()) {
+            const int input = getch();
+            switch (input) {
+                case 80:
+                    choice = (choice + 1) % 6;
+                    break;
+                case 72:
+                    choice = choice - 1;
+                    if (choice == -1) {
+                        choice = 5;
+                    }
+                    break;
+                case 32:
+                case 13:
+                    clearviewport();
+                    demo.End();
+                    return choice;
+                case 113:
+                    clearviewport();
+                    demo.End();
+                    return 5;
+                default:
+                    break;
+            }
+        }
+        demo.Turn();
+    }
+}

@@ -1,0 +1,130 @@
+// Pixel footprints of the drawing operations on the shared frame buffer.
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+
+namespace {
+
+class Drawing : public ::testing::Test {
+protected:
+    void SetUp() override {
+        int driver = DETECT, mode = 0;
+        initgraph(&driver, &mode, "");
+        ASSERT_EQ(graphresult(), grOk);
+    }
+    void TearDown() override { closegraph(); }
+
+    // Counts the pixels of colour c inside [x0, x1] x [y0, y1].
+    int count(int c, int x0, int y0, int x1, int y1) const {
+        int n = 0;
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++) n += twin.pixel(x, y) == c;
+        return n;
+    }
+    int count_screen(int c) const { return count(c, 0, 0, 639, 479); }
+
+    platform::HeadlessTwin twin;
+};
+
+void draw_cell(int x, int y, int outline, int fill) {
+    const int pts[10] = {x, y, x + 16, y, x + 16, y + 20, x, y + 20, x, y};
+    setfillstyle(SOLID_FILL, fill);
+    setcolor(outline);
+    fillpoly(5, pts);
+}
+
+TEST_F(Drawing, ScreenIsSixHundredFortyByFourEightyAndStartsBlack) {
+    EXPECT_EQ(getmaxx(), 639);
+    EXPECT_EQ(getmaxy(), 479);
+    EXPECT_EQ(count_screen(0), 640 * 480);
+}
+
+TEST_F(Drawing, CellCoversSeventeenByTwentyOneWithOutline) {
+    draw_cell(100, 50, 8, 4);
+    // 17 x 21 box: outline ring in 8, interior in 4, nothing outside.
+    EXPECT_EQ(count(8, 100, 50, 116, 70), 2 * 17 + 2 * 19);
+    EXPECT_EQ(count(4, 100, 50, 116, 70), 15 * 19);
+    EXPECT_EQ(count_screen(0), 640 * 480 - 17 * 21);
+    EXPECT_EQ(twin.pixel(100, 50), 8);
+    EXPECT_EQ(twin.pixel(116, 70), 8);
+    EXPECT_EQ(twin.pixel(101, 51), 4);
+    EXPECT_EQ(twin.pixel(117, 70), 0);
+    EXPECT_EQ(twin.pixel(100, 71), 0);
+}
+
+TEST_F(Drawing, LinesAndPolylinesAreOnePixelWide) {
+    setcolor(10);
+    line(10, 10, 20, 10);
+    EXPECT_EQ(count_screen(10), 11);
+    clearviewport();
+    const int frame[10] = {19, 49, 213, 49, 213, 451, 19, 451, 19, 49};
+    drawpoly(5, frame);
+    EXPECT_EQ(count_screen(10), 2 * 195 + 2 * 401);
+    EXPECT_EQ(twin.pixel(20, 50), 0);
+}
+
+TEST_F(Drawing, TextSizesAndErasing) {
+    setcolor(14);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+    outtextxy(getmaxx() / 2 - 120, 20, "Brixel AI");
+    int minx = 640, maxx = -1, miny = 480, maxy = -1;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++)
+            if (twin.pixel(x, y) == 14) {
+                minx = std::min(minx, x), maxx = std::max(maxx, x);
+                miny = std::min(miny, y), maxy = std::max(maxy, y);
+            }
+    // Glyphs lie within nine 24 x 24 cells starting at x = 199.
+    EXPECT_GE(minx, 199);
+    EXPECT_LE(maxx, 199 + 216 - 1);
+    EXPECT_GE(miny, 20);
+    EXPECT_LE(maxy, 20 + 23);
+    EXPECT_LT(minx, 199 + 24);  // 'B' starts in the first cell
+
+    // Every font pixel is a 3 x 3 block.
+    EXPECT_EQ(count_screen(14) % 9, 0);
+
+    // Small text is 8 x 8 per character; redrawn in colour 0 it leaves background.
+    clearviewport();
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    setcolor(15);
+    outtextxy(100, 100, "Score : 1000");
+    EXPECT_GT(count(15, 100, 100, 100 + 12 * 8 - 1, 107), 0);
+    EXPECT_EQ(count_screen(15), count(15, 100, 100, 100 + 12 * 8 - 1, 107));
+    setcolor(0);
+    outtextxy(100, 100, "Score : 1000");
+    EXPECT_EQ(count_screen(0), 640 * 480);
+}
+
+TEST_F(Drawing, TextSetsOnlyGlyphPixels) {
+    draw_cell(100, 100, 8, 2);
+    setcolor(15);
+    outtextxy(100, 100, " ");
+    EXPECT_EQ(count(2, 100, 100, 116, 120), 15 * 19);
+}
+
+TEST_F(Drawing, DrawingOffScreenIsClipped) {
+    draw_cell(630, 470, 8, 4);  // only 10 x 10 of it is visible
+    EXPECT_EQ(count(4, 630, 470, 639, 479) + count(8, 630, 470, 639, 479), 100);
+    draw_cell(-1000, -1000, 8, 4);
+    setcolor(15);
+    line(-50, -50, 700, 700);
+    outtextxy(630, 475, "WWWW");
+    outtextxy(-20000, 20000, "x");
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+    outtextxy(600, -10, "clip");
+    EXPECT_EQ(twin.pixel(639, 479), 15);
+}
+
+TEST_F(Drawing, EveryByteIsSafeToDraw) {
+    char all[256];
+    for (int i = 1; i < 256; i++) all[i - 1] = static_cast<char>(i);
+    all[255] = 0;
+    setcolor(15);
+    outtextxy(0, 0, all);
+    outtextxy(0, 8, "A");
+    EXPECT_GT(count(15, 0, 8, 7, 15), 0);  // ordinary letters have glyphs
+}
+
+}  // namespace
