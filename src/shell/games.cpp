@@ -1,7 +1,6 @@
 #include "shell/games.h"
 
-// The game modes arrive with the players and the computer opponent; until
-// then each returns straight to the menu.
-void PlayComputer() {}
+// The human game modes arrive with the players; until then each returns
+// straight to the menu.
 void PlayAlone() {}
 void PlayFriend() {}
