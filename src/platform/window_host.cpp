@@ -51,8 +51,7 @@ public:
     bool open(std::string* error) override {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-            *error = SDL_GetError();
+        if (!init_video(error)) {
             return false;
         }
         int scale = 1;
@@ -135,6 +134,36 @@ public:
     int console_getch() override { return read_console_byte(); }
 
 private:
+    // SDL would quietly fall back to an invisible off-screen display; a game
+    // without a screen must say so instead, unless that driver was asked for.
+    static bool init_video(std::string* error) {
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (asked != nullptr && asked[0] != 0) {
+            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+                *error = SDL_GetError();
+                return false;
+            }
+            return true;
+        }
+        std::string first_reason;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+            const std::string name = SDL_GetVideoDriver(i);
+            if (name == "offscreen" || name == "dummy" || name == "evdev") {
+                continue;
+            }
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+            if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+                return true;
+            }
+            if (first_reason.empty()) {
+                first_reason = SDL_GetError();
+            }
+            SDL_Quit();
+        }
+        *error = first_reason.empty() ? "no display available" : first_reason;
+        return false;
+    }
+
     bool fail(std::string* error) {
         *error = SDL_GetError();
         close();

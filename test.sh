@@ -1,0 +1,34 @@
+#!/bin/bash
+# Installs what the tests need, builds with warnings as errors, runs the whole
+# suite, runs it again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the checks of the real program (window, install, fuzzing).
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+cd "$here"
+jobs="$(nproc)"
+
+scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt
+
+cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIXEL_WERROR=ON >/dev/null
+cmake --build build/check -j"$jobs"
+ctest --test-dir build/check --output-on-failure -j"$jobs"
+
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_WERROR=ON -DBRIXEL_SANITIZE=ON -DBRIXEL_BENCH=OFF >/dev/null
+cmake --build build/sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+passed=0
+failed=0
+for check in tests/system/*.sh; do
+    [ -e "$check" ] || continue
+    echo "== $check"
+    if bash "$check" "$here/build/check"; then
+        passed=$((passed + 1))
+    else
+        echo "FAILED: $check"
+        failed=$((failed + 1))
+    fi
+done
+echo "checks: $passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,83 @@
+// Time of day, pauses and the random generator.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "player/elapsed.h"
+
+namespace {
+
+platform::time now() {
+    platform::time t;
+    platform::gettime(&t);
+    return t;
+}
+
+TEST(Clock, ReadsTheTimeOfDayWithHundredthsAndWrapsAtMidnight) {
+    platform::HeadlessTwin twin;
+    twin.set_time_of_day(23, 59, 59, 95);
+    const platform::time before = now();
+    EXPECT_EQ(before.ti_hour, 23);
+    EXPECT_EQ(before.ti_min, 59);
+    EXPECT_EQ(before.ti_sec, 59);
+    EXPECT_EQ(before.ti_hund, 95);
+    twin.advance_ms(70);
+    const platform::time after = now();
+    EXPECT_EQ(after.ti_hour, 0);
+    EXPECT_EQ(after.ti_min, 0);
+    EXPECT_EQ(after.ti_sec, 0);
+    EXPECT_EQ(after.ti_hund, 2);
+    // Across midnight the elapsed-time rule comes out 10752 above the true gap.
+    EXPECT_EQ(ElapsedHundredths(before, after), 7 + 10752);
+}
+
+TEST(Clock, ElapsedTimeIsExactUpToTheSixteenBitLimitThenWraps) {
+    platform::HeadlessTwin twin;
+    twin.set_time_of_day(10, 0, 0, 0);
+    const platform::time start = now();
+    twin.advance_ms(327670);
+    EXPECT_EQ(ElapsedHundredths(start, now()), 32767);
+    twin.advance_ms(10);
+    EXPECT_EQ(ElapsedHundredths(start, now()), -32768);
+}
+
+TEST(Clock, DelayKeepsKeysPressedMeanwhile) {
+    platform::HeadlessTwin twin;
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    twin.keys("a", 500);
+    const long long start = twin.now_ms();
+    platform::delay(2000);
+    EXPECT_EQ(twin.now_ms() - start, 2000);
+    EXPECT_EQ(kbhit(), 1);
+}
+
+TEST(Random, EqualSeedsGiveEqualSequencesWithinRange) {
+    std::vector<int> first, second;
+    platform::srand(42);
+    for (int i = 0; i < 1000; i++) first.push_back(platform::rand());
+    platform::srand(42);
+    for (int i = 0; i < 1000; i++) second.push_back(platform::rand());
+    EXPECT_EQ(first, second);
+    for (int v : first) {
+        EXPECT_GE(v, 0);
+        EXPECT_LE(v, 32767);
+    }
+    // The same on every machine: the sequence is fixed by the formula.
+    platform::srand(1);
+    EXPECT_EQ(platform::rand(), 16838);
+    EXPECT_EQ(platform::rand(), 5758);
+    // Every hundredths seed deals a piece number 0 to 6.
+    for (unsigned seed = 0; seed < 100; seed++) {
+        platform::srand(seed);
+        const int piece = platform::rand() % 7;
+        EXPECT_GE(piece, 0);
+        EXPECT_LE(piece, 6);
+    }
+}
+
+}  // namespace

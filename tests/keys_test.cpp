@@ -1,0 +1,110 @@
+// Window key events to the game's key bytes, and the key byte queue.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/device.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/keyboard.h"
+#include "platform/keymap.h"
+
+namespace {
+
+using platform::KeyPress;
+namespace hid = platform::hid;
+
+std::string bytes_of(const KeyPress& press, platform::KeyAction* action = nullptr) {
+    platform::KeyBytesOut out;
+    const platform::KeyAction a = platform::translate_key(press, &out);
+    if (action != nullptr) *action = a;
+    return std::string(reinterpret_cast<const char*>(out.bytes), out.count);
+}
+
+std::string text_bytes(const char* utf8) {
+    unsigned char out[32];
+    const int n = platform::translate_text(utf8, out, sizeof(out));
+    return std::string(reinterpret_cast<const char*>(out), n);
+}
+
+TEST(KeyMap, KeysWithoutACharacterGiveZeroAndTheirScanCode) {
+    struct Case {
+        int usage;
+        bool num_lock;
+        std::string bytes;
+    } cases[] = {
+        {hid::Up, false, std::string("\0H", 2)},
+        {hid::Down, false, std::string("\0P", 2)},
+        {hid::Left, false, std::string("\0K", 2)},
+        {hid::Right, false, std::string("\0M", 2)},
+        {hid::Home, false, std::string("\0G", 2)},
+        {hid::End, false, std::string("\0O", 2)},
+        {hid::PageUp, false, std::string("\0I", 2)},
+        {hid::PageDown, false, std::string("\0Q", 2)},
+        {hid::Insert, false, std::string("\0R", 2)},
+        {hid::Delete, false, std::string("\0S", 2)},
+        {hid::F1, false, std::string("\0;", 2)},
+        {hid::F10, false, std::string("\0D", 2)},
+        {hid::Keypad8, false, std::string("\0H", 2)},
+        {hid::Keypad2, false, std::string("\0P", 2)},
+        {hid::Keypad4, false, std::string("\0K", 2)},
+        {hid::Keypad6, false, std::string("\0M", 2)},
+        {hid::Keypad8, true, ""},  // with Num Lock the digit arrives as text
+        {hid::Keypad5, false, ""},
+        {hid::Return, false, "\r"},
+        {hid::KeypadEnter, false, "\r"},
+        {hid::Escape, false, "\x1b"},
+        {hid::Backspace, false, "\b"},
+        {hid::Tab, false, "\t"},
+        {hid::A, false, ""},  // letters arrive as text
+        {hid::Space, false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(bytes_of(KeyPress{c.usage, c.num_lock, false}), c.bytes) << "usage " << c.usage;
+    }
+}
+
+TEST(KeyMap, FullscreenTogglesNeverReachTheGame) {
+    platform::KeyAction action;
+    EXPECT_EQ(bytes_of(KeyPress{hid::F11, false, false}, &action), "");
+    EXPECT_EQ(action, platform::KeyToggleFullscreen);
+    EXPECT_EQ(bytes_of(KeyPress{hid::Return, false, true}, &action), "");
+    EXPECT_EQ(action, platform::KeyToggleFullscreen);
+}
+
+TEST(KeyMap, TextKeepsAsciiCharactersOnly) {
+    EXPECT_EQ(text_bytes("q"), "q");
+    EXPECT_EQ(text_bytes("P"), "P");  // a capital P is the down arrow's second byte to the game
+    EXPECT_EQ(text_bytes("H"), "H");
+    EXPECT_EQ(text_bytes(" "), " ");
+    EXPECT_EQ(text_bytes("\\"), "\\");
+    EXPECT_EQ(text_bytes("\xc3\xa9"), "");        // e acute
+    EXPECT_EQ(text_bytes("a\xe2\x82\xac" "b"), "ab");  // euro sign between two letters
+    EXPECT_EQ(text_bytes("\x7f"), "");
+}
+
+TEST(KeyQueue, DropsBytesWhenFullAndKeepsOrder) {
+    platform::KeyQueue q;
+    for (int i = 0; i < platform::KeyQueue::Capacity; i++) EXPECT_TRUE(q.push(static_cast<unsigned char>(i)));
+    EXPECT_FALSE(q.push(7));
+    EXPECT_GE(platform::KeyQueue::Capacity, 256);
+    for (int i = 0; i < platform::KeyQueue::Capacity; i++) EXPECT_EQ(q.pop(), i & 0xFF);
+    EXPECT_EQ(q.pop(), -1);
+}
+
+TEST(Keyboard, KbhitNeverConsumesAndGetchTakesBytesInTurn) {
+    platform::HeadlessTwin twin;
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    twin.keys(std::string("\0Hx", 3));
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), 0);
+    EXPECT_EQ(kbhit(), 1);
+    EXPECT_EQ(getch(), 72);
+    EXPECT_EQ(getch(), 'x');
+    EXPECT_EQ(kbhit(), 0);
+    EXPECT_FALSE(twin.ran_dry());
+}
+
+}  // namespace
