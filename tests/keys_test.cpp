@@ -11,10 +11,10 @@
 
 namespace {
 
-using platform::KeyPress;
+using platform::KeyStroke;
 namespace hid = platform::hid;
 
-std::string bytes_of(const KeyPress& press, platform::KeyAction* action = nullptr) {
+std::string bytes_of(const KeyStroke& press, platform::KeyAction* action = nullptr) {
     platform::KeyBytesOut out;
     const platform::KeyAction a = platform::translate_key(press, &out);
     if (action != nullptr) *action = a;
@@ -60,15 +60,15 @@ TEST(KeyMap, KeysWithoutACharacterGiveZeroAndTheirScanCode) {
         {hid::Space, false, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(bytes_of(KeyPress{c.usage, c.num_lock, false}), c.bytes) << "usage " << c.usage;
+        EXPECT_EQ(bytes_of(KeyStroke{c.usage, c.num_lock, false}), c.bytes) << "usage " << c.usage;
     }
 }
 
 TEST(KeyMap, FullscreenTogglesNeverReachTheGame) {
     platform::KeyAction action;
-    EXPECT_EQ(bytes_of(KeyPress{hid::F11, false, false}, &action), "");
+    EXPECT_EQ(bytes_of(KeyStroke{hid::F11, false, false}, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
-    EXPECT_EQ(bytes_of(KeyPress{hid::Return, false, true}, &action), "");
+    EXPECT_EQ(bytes_of(KeyStroke{hid::Return, false, true}, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
 }
 

@@ -9,19 +9,44 @@ const uint32_t Palette[PaletteSize] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-FrameBuffer::FrameBuffer() : changed(true) { std::memset(px, 0, sizeof(px)); }
+FrameBuffer::FrameBuffer() {
+    std::memset(px, 0, sizeof(px));
+    mark_all();
+}
+
+void FrameBuffer::mark_all() {
+    changed = true;
+    dirty.x0 = 0;
+    dirty.y0 = 0;
+    dirty.x1 = ScreenWidth - 1;
+    dirty.y1 = ScreenHeight - 1;
+}
 
 void FrameBuffer::clear() {
     std::memset(px, 0, sizeof(px));
-    changed = true;
+    mark_all();
 }
 
 void FrameBuffer::set(int x, int y, int color) {
     if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
         return;
     }
-    px[y * ScreenWidth + x] = static_cast<uint8_t>(color & 15);
-    changed = true;
+    uint8_t& pixel = px[y * ScreenWidth + x];
+    const uint8_t value = static_cast<uint8_t>(color & 15);
+    if (pixel == value) {
+        return;
+    }
+    pixel = value;
+    if (!changed) {
+        changed = true;
+        dirty.x0 = dirty.x1 = x;
+        dirty.y0 = dirty.y1 = y;
+        return;
+    }
+    if (x < dirty.x0) dirty.x0 = x;
+    if (x > dirty.x1) dirty.x1 = x;
+    if (y < dirty.y0) dirty.y0 = y;
+    if (y > dirty.y1) dirty.y1 = y;
 }
 
 int FrameBuffer::get(int x, int y) const {
@@ -31,10 +56,13 @@ int FrameBuffer::get(int x, int y) const {
     return px[y * ScreenWidth + x];
 }
 
-bool FrameBuffer::take_changes() {
-    const bool was = changed;
+bool FrameBuffer::take_changes(Area* area) {
+    if (!changed) {
+        return false;
+    }
+    *area = dirty;
     changed = false;
-    return was;
+    return true;
 }
 
 KeyQueue::KeyQueue() : head(0), count(0) {}

@@ -13,6 +13,11 @@ enum { ScreenWidth = 640, ScreenHeight = 480, PaletteSize = 16 };
 // The standard 16-colour palette as 0xRRGGBB.
 extern const uint32_t Palette[PaletteSize];
 
+// A rectangle of screen pixels, both corners inclusive.
+struct Area {
+    int x0, y0, x1, y1;
+};
+
 // 640 x 480 palette indices. Writes outside the screen are dropped.
 class FrameBuffer {
 public:
@@ -21,12 +26,16 @@ public:
     void set(int x, int y, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
-    // True when something was drawn since the last call.
-    bool take_changes();
+    // True when a pixel changed since the last call; area then bounds every
+    // pixel that did.
+    bool take_changes(Area* area);
 
 private:
+    void mark_all();
+
     uint8_t px[ScreenWidth * ScreenHeight];
     bool changed;
+    Area dirty;
 };
 
 // Key bytes waiting to be read. When full, new bytes are dropped.

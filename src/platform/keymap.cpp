@@ -18,7 +18,7 @@ static KeyAction extended(unsigned char scan, KeyBytesOut* out) {
 // PC scan codes of the keypad keys when Num Lock is off, Keypad1 first.
 static const unsigned char KeypadScan[] = {79, 80, 81, 75, 0, 77, 71, 72, 73, 82, 83};
 
-KeyAction translate_key(const KeyPress& press, KeyBytesOut* out) {
+KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out) {
     out->count = 0;
     const int u = press.usage;
     if (u == hid::F11 || ((u == hid::Return || u == hid::KeypadEnter) && press.alt)) {

@@ -18,7 +18,7 @@ enum {
 };
 }
 
-struct KeyPress {
+struct KeyStroke {
     int usage;
     bool num_lock;
     bool alt;
@@ -35,7 +35,7 @@ struct KeyBytesOut {
     int count;
 };
 
-KeyAction translate_key(const KeyPress& press, KeyBytesOut* out);
+KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out);
 
 // Keeps the ASCII characters of a UTF-8 text; returns how many were written.
 int translate_text(const char* utf8, unsigned char* out, int capacity);

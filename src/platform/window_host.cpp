@@ -1,7 +1,11 @@
 // The face a player sees: an SDL2 window showing the frame buffer, scaled
-// without blur, fed by the keyboard and refreshed at most 60 times a second,
-// and only when something was drawn or the window needs repainting.
+// without blur with 4:3 kept, fed by the keyboard and refreshed at most 60
+// times a second, and only when something was drawn or the window needs
+// repainting.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,8 +13,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
-#include <sys/time.h>
 
 #include "device.h"
 #include "keymap.h"
@@ -24,6 +28,7 @@ volatile sig_atomic_t pending_signal = 0;
 void on_signal(int sig) { pending_signal = sig; }
 
 const long long FrameUs = 1000000 / 60;
+const long long PumpEveryUs = 8000;
 
 long long local_hundredths_now() {
     struct timeval tv;
@@ -34,16 +39,58 @@ long long local_hundredths_now() {
     return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000;
 }
 
+Area whole_screen() {
+    Area a;
+    a.x0 = 0;
+    a.y0 = 0;
+    a.x1 = ScreenWidth - 1;
+    a.y1 = ScreenHeight - 1;
+    return a;
+}
+
+void add_area(Area* into, const Area& a) {
+    into->x0 = std::min(into->x0, a.x0);
+    into->y0 = std::min(into->y0, a.y0);
+    into->x1 = std::max(into->x1, a.x1);
+    into->y1 = std::max(into->y1, a.y1);
+}
+
+// A GL that rasterises on the CPU is no acceleration: the window surface,
+// updated only where the picture changed, costs far less.
+bool is_software_gl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    typedef const unsigned char* (*GetString)(unsigned int);
+    GetString get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (get_string == nullptr) {
+        return false;
+    }
+    const unsigned GlRenderer = 0x1F01;
+    const char* name = reinterpret_cast<const char*>(get_string(GlRenderer));
+    if (name == nullptr) {
+        return false;
+    }
+    return std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
+           std::strstr(name, "Software Rasterizer") != nullptr || std::strstr(name, "swrast") != nullptr;
+}
+
 class WindowHost : public Host {
 public:
     WindowHost()
         : window(nullptr),
           renderer(nullptr),
           texture(nullptr),
+          screen_copy(nullptr),
           started(std::chrono::steady_clock::now()),
           start_hundredths(local_hundredths_now()),
           last_present_us(-FrameUs),
-          dirty(true),
+          last_pump_us(-PumpEveryUs),
+          display_fd(-1),
+          pending(true),
+          pending_area(whole_screen()),
+          repaint_all(true),
           fullscreen(false) {}
 
     ~WindowHost() override { close(); }
@@ -64,51 +111,39 @@ public:
         if (window == nullptr) {
             return fail(error);
         }
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer == nullptr) {
-            renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-        }
-        if (renderer == nullptr) {
-            return fail(error);
-        }
-        SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                    ScreenHeight);
-        if (texture == nullptr) {
-            return fail(error);
+        if (!start_drawing(error)) {
+            return false;
         }
         SDL_StartTextInput();
+        find_display_connection();
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
-        dirty = true;
+        pending = true;
+        pending_area = whole_screen();
+        repaint_all = true;
         refresh(true);
         return true;
     }
 
     void close() override {
-        if (window == nullptr && renderer == nullptr) {
+        if (window == nullptr) {
             return;
         }
         SDL_StopTextInput();
         if (texture != nullptr) SDL_DestroyTexture(texture);
         if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (window != nullptr) SDL_DestroyWindow(window);
+        if (screen_copy != nullptr) SDL_FreeSurface(screen_copy);
+        SDL_DestroyWindow(window);
         texture = nullptr;
         renderer = nullptr;
+        screen_copy = nullptr;
         window = nullptr;
         SDL_Quit();
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
     }
 
-    void poll(int max_wait_ms) override {
-        drain_events();
-        refresh(false);
-        if (!device().keys.empty() || max_wait_ms <= 0) {
-            return;
-        }
-        wait_events(max_wait_ms);
-    }
+    void poll(int max_wait_ms) override { wait_events(device().keys.empty() ? max_wait_ms : 0); }
 
     void wait_for_key() override {
         while (device().keys.empty()) {
@@ -125,8 +160,6 @@ public:
             }
             wait_events(static_cast<int>(std::min(left / 1000 + 1, 100LL)));
         }
-        drain_events();
-        refresh(false);
     }
 
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
@@ -164,11 +197,49 @@ private:
         return false;
     }
 
+    // An accelerated renderer when there is one; otherwise SDL's software
+    // window surface.
+    bool start_drawing(std::string* error) {
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer != nullptr && is_software_gl(renderer)) {
+            SDL_DestroyRenderer(renderer);
+            renderer = nullptr;
+        }
+        if (renderer != nullptr) {
+            SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                        ScreenWidth, ScreenHeight);
+            if (texture == nullptr) {
+                return fail(error);
+            }
+            return true;
+        }
+        // Left to itself SDL would back the surface with a GL texture again.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        screen_copy = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (screen_copy == nullptr || SDL_GetWindowSurface(window) == nullptr) {
+            return fail(error);
+        }
+        return true;
+    }
+
     bool fail(std::string* error) {
         *error = SDL_GetError();
-        close();
-        SDL_Quit();
+        if (window != nullptr) {
+            close();
+        } else {
+            SDL_Quit();
+        }
         return false;
+    }
+
+    void find_display_connection() {
+        display_fd = -1;
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+            display_fd = ConnectionNumber(info.info.x11.display);
+        }
     }
 
     long long now_us() const {
@@ -176,30 +247,47 @@ private:
             .count();
     }
 
-    // Waits up to max_ms for a window event, but never past the moment a
-    // pending frame is due.
+    // Handles waiting window events, first waiting up to max_ms for one, but
+    // never past the moment a pending frame is due. The game polls about a
+    // thousand times a second, so on X11 the wait is a plain poll() of the
+    // display connection and SDL's event pump runs only when something came
+    // in, after drawing, or every few milliseconds for events that arrive
+    // another way (an input method).
     void wait_events(int max_ms) {
         check_signal();
+        collect_changes();
         int wait = max_ms;
-        if (dirty || device_changed()) {
-            dirty = true;
+        if (pending) {
             const long long due = last_present_us + FrameUs - now_us();
             wait = static_cast<int>(std::max(0LL, std::min<long long>(wait, due / 1000 + 1)));
         }
-        SDL_Event ev;
-        if (SDL_WaitEventTimeout(&ev, wait) != 0) {
-            handle(ev);
+        if (display_fd < 0) {
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, wait) != 0) {
+                handle(ev);
+                handle_queued();
+            }
+        } else {
+            bool pump = now_us() - last_pump_us >= PumpEveryUs;
+            if (!pump) {
+                struct pollfd p;
+                p.fd = display_fd;
+                p.events = POLLIN;
+                p.revents = 0;
+                pump = ::poll(&p, 1, wait) > 0;
+            }
+            if (pump) {
+                SDL_PumpEvents();
+                last_pump_us = now_us();
+                handle_queued();
+            }
         }
-        drain_events();
         refresh(false);
     }
 
-    bool device_changed() { return device().screen.take_changes(); }
-
-    void drain_events() {
-        check_signal();
+    void handle_queued() {
         SDL_Event ev;
-        while (SDL_PollEvent(&ev) != 0) {
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
             handle(ev);
         }
     }
@@ -212,7 +300,7 @@ private:
             case SDL_WINDOWEVENT:
                 if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                     ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) {
-                    dirty = true;
+                    request_repaint();
                 }
                 break;
             case SDL_KEYDOWN:
@@ -227,17 +315,17 @@ private:
     }
 
     void on_key(const SDL_KeyboardEvent& key) {
-        KeyPress press;
-        press.usage = key.keysym.scancode;
-        press.num_lock = (key.keysym.mod & KMOD_NUM) != 0;
-        press.alt = (key.keysym.mod & KMOD_ALT) != 0;
+        KeyStroke stroke;
+        stroke.usage = key.keysym.scancode;
+        stroke.num_lock = (key.keysym.mod & KMOD_NUM) != 0;
+        stroke.alt = (key.keysym.mod & KMOD_ALT) != 0;
         KeyBytesOut out;
-        const KeyAction action = translate_key(press, &out);
+        const KeyAction action = translate_key(stroke, &out);
         if (action == KeyToggleFullscreen) {
             if (key.repeat == 0) {
                 fullscreen = !fullscreen;
                 SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                dirty = true;
+                request_repaint();
             }
             return;
         }
@@ -254,39 +342,110 @@ private:
         }
     }
 
-    void refresh(bool force) {
-        if (device_changed()) {
-            dirty = true;
+    void request_repaint() {
+        pending = true;
+        repaint_all = true;
+        pending_area = whole_screen();
+    }
+
+    void collect_changes() {
+        Area changed;
+        if (!device().screen.take_changes(&changed)) {
+            return;
         }
-        if (!dirty && !force) {
+        if (pending) {
+            add_area(&pending_area, changed);
+        } else {
+            pending_area = changed;
+        }
+        pending = true;
+    }
+
+    void refresh(bool force) {
+        collect_changes();
+        if (!pending) {
             return;
         }
         const long long now = now_us();
         if (!force && now - last_present_us < FrameUs) {
             return;
         }
-        present();
+        if (renderer != nullptr) {
+            present_renderer();
+        } else {
+            present_surface();
+        }
         last_present_us = now;
-        dirty = false;
+        last_pump_us = -PumpEveryUs;  // drawing may have read events off the connection
+        pending = false;
+        repaint_all = false;
     }
 
-    void present() {
+    void copy_rows(void* pixels, int pitch, const Area& area) {
+        const uint8_t* src = device().screen.pixels();
+        for (int y = area.y0; y <= area.y1; y++) {
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = area.x0; x <= area.x1; x++) {
+                row[x] = 0xFF000000u | Palette[src[y * ScreenWidth + x]];
+            }
+        }
+    }
+
+    void present_renderer() {
         void* pixels = nullptr;
         int pitch = 0;
         if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            const uint8_t* src = device().screen.pixels();
-            for (int y = 0; y < ScreenHeight; y++) {
-                uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-                for (int x = 0; x < ScreenWidth; x++) {
-                    row[x] = 0xFF000000u | Palette[src[y * ScreenWidth + x]];
-                }
-            }
+            copy_rows(pixels, pitch, whole_screen());
             SDL_UnlockTexture(texture);
         }
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
+    }
+
+    // Scales only the changed area into the window surface and shows just
+    // that part; a new window size repaints everything with black bars.
+    void present_surface() {
+        SDL_Surface* target = SDL_GetWindowSurface(window);
+        if (target == nullptr) {
+            return;
+        }
+        if (target->w != shown_w || target->h != shown_h) {
+            shown_w = target->w;
+            shown_h = target->h;
+            repaint_all = true;
+        }
+        int w = target->w;
+        int h = target->w * 3 / 4;
+        if (h > target->h) {
+            h = target->h;
+            w = target->h * 4 / 3;
+        }
+        const int left = (target->w - w) / 2;
+        const int top = (target->h - h) / 2;
+        const Area area = repaint_all ? whole_screen() : pending_area;
+        if (repaint_all) {
+            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        }
+        copy_rows(screen_copy->pixels, screen_copy->pitch, area);
+
+        SDL_Rect from;
+        from.x = area.x0;
+        from.y = area.y0;
+        from.w = area.x1 - area.x0 + 1;
+        from.h = area.y1 - area.y0 + 1;
+        SDL_Rect to;
+        to.x = left + area.x0 * w / ScreenWidth;
+        to.y = top + area.y0 * h / ScreenHeight;
+        to.w = left + (area.x1 + 1) * w / ScreenWidth - to.x;
+        to.h = top + (area.y1 + 1) * h / ScreenHeight - to.y;
+        SDL_BlitScaled(screen_copy, &from, target, &to);
+        if (repaint_all) {
+            SDL_UpdateWindowSurface(window);
+        } else {
+            SDL_UpdateWindowSurfaceRects(window, &to, 1);
+        }
     }
 
     void check_signal() {
@@ -325,11 +484,18 @@ private:
     SDL_Window* window;
     SDL_Renderer* renderer;
     SDL_Texture* texture;
+    SDL_Surface* screen_copy;  // the frame buffer in the window's colours
     std::chrono::steady_clock::time_point started;
     long long start_hundredths;
     long long last_present_us;
-    bool dirty;
+    long long last_pump_us;
+    int display_fd;
+    bool pending;  // something to show at the next frame
+    Area pending_area;
+    bool repaint_all;
     bool fullscreen;
+    int shown_w = 0;
+    int shown_h = 0;
 };
 
 }  // namespace

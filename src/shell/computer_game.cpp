@@ -1,4 +1,81 @@
+#include <cstdint>
+
+#include "ai/ai.h"
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "player/cplayer.h"
+#include "player/elapsed.h"
+#include "shell/difficulty.h"
+#include "shell/gamescreen.h"
 #include "shell/games.h"
 
-// The game against the computer arrives with the computer opponent.
-void PlayComputer() {}
+// The human's keys: one byte, one command for the left-hand player. q ends
+// the game for both.
+static int16_t HumanKey(CPlayer& Player, int input, int16_t stillalive) {
+    switch (input) {
+        case 75:
+            return static_cast<int16_t>(Player.UpdField(0));
+        case 77:
+            return static_cast<int16_t>(Player.UpdField(1));
+        case 80:
+            return static_cast<int16_t>(Player.UpdField(2));
+        case 120:
+            return static_cast<int16_t>(Player.UpdField(3));
+        case 72:
+            return static_cast<int16_t>(Player.UpdField(4));
+        case 32:
+            return static_cast<int16_t>(Player.UpdField(5));
+        case 113:
+            return 0;
+        default:
+            return stillalive;
+    }
+}
+
+void PlayComputer() {
+    int16_t stillalive = 1;
+    const int16_t dif = static_cast<int16_t>(getdroptime());
+    if (dif == -1) {
+        return;
+    }
+
+    // The computer's clock starts when the game does, with its first step
+    // due on the first pass. Counting the time spent choosing instead would
+    // wrap past 327 seconds and hold the computer back for minutes.
+    platform::time lasttime;
+    platform::gettime(&lasttime);
+    int16_t firststep = 1;
+
+    DrawPlayerLabel("Player 1", 0);
+    DrawPlayerLabel("Computer", 310);
+    DrawCreditLine();
+    CPlayer Player(0, 50);
+    CPlayer Computer(310, 50);
+
+    while (stillalive) {
+        if (kbhit()) {
+            stillalive = HumanKey(Player, getch(), stillalive);
+        }
+        if (stillalive) {
+            stillalive = static_cast<int16_t>(Player.UpdField());
+        }
+        platform::time curtime;
+        platform::gettime(&curtime);
+        const int curdif = ElapsedHundredths(lasttime, curtime);
+        // One step at most per pass, timed from this step: never a burst.
+        if (stillalive && (firststep || curdif >= dif)) {
+            firststep = 0;
+            lasttime = curtime;
+            stillalive = static_cast<int16_t>(Computer.UpdField(AI(Computer)));
+        }
+        if (stillalive) {
+            stillalive = static_cast<int16_t>(Computer.UpdField());
+        }
+    }
+
+    ShowGameOver(getmaxx() / 2 - 40);
+    Player.PrintData("Player 1", Outcome(Player, Computer));
+    Computer.PrintData("AI", Outcome(Computer, Player), dif);
+    WaitAfterResults();
+}

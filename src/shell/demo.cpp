@@ -1,7 +1,41 @@
 #include "shell/demo.h"
 
-// The demonstration arrives with the computer opponent.
-void CDemoGame::TakeReferenceTime() {}
-void CDemoGame::Start() {}
-void CDemoGame::Turn() {}
-void CDemoGame::End() {}
+#include "ai/ai.h"
+#include "player/elapsed.h"
+
+void CDemoGame::TakeReferenceTime() { platform::gettime(&lasttime); }
+
+void CDemoGame::Start() {
+    killtime.emplace(319, 50);
+    stillalive = 1;
+}
+
+int CDemoGame::Step() {
+    platform::time curtime;
+    platform::gettime(&curtime);
+    const int curdif = ElapsedHundredths(lasttime, curtime);
+    // One step at most however long the pass took, timed from this step:
+    // steps never come in bursts.
+    if (curdif >= difference) {
+        lasttime = curtime;
+        stillalive = static_cast<int16_t>(killtime->UpdField(AI(*killtime)));
+    }
+    if (stillalive) {
+        stillalive = static_cast<int16_t>(killtime->UpdField());
+    }
+    return stillalive;
+}
+
+void CDemoGame::Restart() {
+    killtime->Reset();
+    killtime->InitData();
+    stillalive = 1;
+}
+
+void CDemoGame::Turn() {
+    if (!Step()) {
+        Restart();
+    }
+}
+
+void CDemoGame::End() { killtime.reset(); }

@@ -1,6 +1,135 @@
 #include "shell/games.h"
 
-// The human game modes arrive with the players; until then each returns
-// straight to the menu.
-void PlayAlone() {}
-void PlayFriend() {}
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+#include "player/cplayer.h"
+#include "shell/gamescreen.h"
+
+static void SetGameTextStyle() {
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+}
+
+// Single-player key map; -1 for a byte that is no command.
+static int SoloCommand(int input) {
+    switch (input) {
+        case 75:  // left arrow, K
+            return 0;
+        case 77:  // right arrow, M
+            return 1;
+        case 80:  // down arrow, P
+            return 2;
+        case 'x':
+            return 3;
+        case 72:  // up arrow, H
+            return 4;
+        case ' ':
+            return 5;
+        default:
+            return -1;
+    }
+}
+
+void PlayAlone() {
+    SetGameTextStyle();
+    DrawPlayerLabel("Player 1", 160);
+    DrawCreditLine();
+    CPlayer Player(160, 50);
+
+    int stillalive = 1;
+    while (stillalive) {
+        if (kbhit()) {
+            const int input = getch();
+            const int command = SoloCommand(input);
+            if (command >= 0) {
+                stillalive = Player.UpdField(command);
+            } else if (input == 'q') {
+                stillalive = 0;
+            }
+        } else {
+            stillalive = Player.UpdField();
+        }
+    }
+
+    ShowGameOver(getmaxx() / 2 - 40);
+    Player.PrintData("Player", -1);
+    WaitAfterResults();
+}
+
+// Two-player key map: which player a byte belongs to (1 left, 2 right, 0
+// none) and its command.
+static int FriendCommand(int input, int* who) {
+    *who = 2;
+    switch (input) {
+        case 75:
+            return 0;
+        case 77:
+            return 1;
+        case 80:
+            return 2;
+        case '\\':
+            return 3;
+        case 72:
+            return 4;
+        case ' ':
+            return 5;
+        default:
+            break;
+    }
+    *who = 1;
+    switch (input) {
+        case 'a':
+            return 0;
+        case 'd':
+            return 1;
+        case 's':
+            return 2;
+        case '1':
+            return 3;
+        case 'w':
+            return 4;
+        case 'x':
+            return 5;
+        default:
+            break;
+    }
+    *who = 0;
+    return -1;
+}
+
+void PlayFriend() {
+    SetGameTextStyle();
+    DrawPlayerLabel("Player 1", 0);
+    DrawPlayerLabel("Player 2", 310);
+    DrawCreditLine();
+    CPlayer Player(0, 50);
+    CPlayer Player1(310, 50);
+
+    int stillalive = 1;
+    while (stillalive) {
+        if (kbhit()) {
+            const int input = getch();
+            int who = 0;
+            const int command = FriendCommand(input, &who);
+            if (who == 1) {
+                stillalive = Player.UpdField(command);
+            } else if (who == 2) {
+                stillalive = Player1.UpdField(command);
+            } else if (input == 'q') {
+                stillalive = 0;
+            }
+        } else {
+            stillalive = Player.UpdField();
+            if (stillalive) {
+                stillalive = Player1.UpdField();
+            }
+        }
+    }
+
+    ShowGameOver(getmaxx() / 2 - 40);
+    const int left = Outcome(Player, Player1);
+    const int right = Outcome(Player1, Player);
+    Player.PrintData("Player 1", left);
+    Player1.PrintData("Player 2", right);
+    WaitAfterResults();
+}

@@ -1,0 +1,46 @@
+# Installing the game like any desktop game: its pages in the data folder
+# (the binary finds them relative to itself), a launcher, AppStream metadata,
+# an icon drawn at build time from the game's own cells, and a manual page.
+
+set(BRIXEL_APP_ID ai.brixel.BrixelAI)
+
+add_executable(make_icon tools/make_icon.cpp)
+target_link_libraries(make_icon PRIVATE brixel_game)
+set(BRIXEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
+set(BRIXEL_ICON_SIZES 64 128 256)
+set(BRIXEL_ICON_FILES "")
+foreach(size IN LISTS BRIXEL_ICON_SIZES)
+  list(APPEND BRIXEL_ICON_FILES "${BRIXEL_ICON_DIR}/${size}.png")
+endforeach()
+add_custom_command(
+  OUTPUT ${BRIXEL_ICON_FILES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory "${BRIXEL_ICON_DIR}"
+  COMMAND make_icon "${BRIXEL_ICON_DIR}"
+  DEPENDS make_icon
+  COMMENT "Drawing the icon")
+add_custom_target(brixel_icon ALL DEPENDS ${BRIXEL_ICON_FILES})
+
+install(FILES data/keys.txt data/about.txt DESTINATION ${CMAKE_INSTALL_DATADIR}/brixel-ai)
+install(FILES data/${BRIXEL_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES data/${BRIXEL_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+foreach(size IN LISTS BRIXEL_ICON_SIZES)
+  install(FILES "${BRIXEL_ICON_DIR}/${size}.png"
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+    RENAME ${BRIXEL_APP_ID}.png)
+endforeach()
+install(FILES data/brixel-ai.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+
+# Shows a page as the headless twin draws it, for the install check.
+if(BRIXEL_TESTS)
+  add_executable(render_page tools/render_page.cpp)
+  target_link_libraries(render_page PRIVATE brixel_game)
+endif()
+
+# The viewer's fuzz target needs clang's libFuzzer, so it lives in a build of
+# its own (tests/system/fuzz_viewer.sh), never in the g++ build.
+option(BRIXEL_FUZZ "Build the libFuzzer targets (clang, with -fsanitize=fuzzer-no-link in the flags)" OFF)
+if(BRIXEL_FUZZ)
+  add_executable(viewer_fuzz tests/fuzz/viewer_fuzz.cpp)
+  target_link_libraries(viewer_fuzz PRIVATE brixel_game)
+  target_link_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
+endif()

@@ -1,0 +1,40 @@
+#include "shell/gamescreen.h"
+
+#include "platform/clock.h"
+#include "platform/graphics.h"
+#include "platform/keyboard.h"
+
+void DrawCreditLine() {
+    setcolor(15);
+    outtextxy(375, 470, "Brixel AI - a falling-block duel");
+}
+
+void DrawPlayerLabel(const char* label, int playerx) {
+    setcolor(15);
+    outtextxy(playerx + 20, 30, label);
+}
+
+void ShowGameOver(int x) {
+    setcolor(15);
+    clearviewport();
+    outtextxy(x, getmaxy() / 2, "Game Over");
+    // Keys pressed now stay waiting, and are thrown away before the results
+    // are left, so a late key cannot skip them.
+    platform::delay(2000);
+    clearviewport();
+}
+
+void WaitAfterResults() {
+    while (kbhit()) {
+        getch();
+    }
+    getch();
+    clearviewport();
+}
+
+int Outcome(const CPlayer& self, const CPlayer& other) {
+    if (self.PlayField.Score == other.PlayField.Score) {
+        return 2;
+    }
+    return self.PlayField.Score > other.PlayField.Score ? 1 : 0;
+}

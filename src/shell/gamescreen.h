@@ -1,0 +1,16 @@
+// What every game screen shares: its credit line, the players' labels, the
+// end of a game and the outcome rule.
+#pragma once
+
+#include "player/cplayer.h"
+
+// Every game screen's credit line, at (375, 470) in colour 15.
+void DrawCreditLine();
+// A player's label in colour 15 at (playerx + 20, 30).
+void DrawPlayerLabel(const char* label, int playerx);
+// End of game, first part: colour 15, clear, "Game Over" at (x, getmaxy() / 2), delay(2000), clear.
+void ShowGameOver(int x);
+// End of game, last part: discard waiting key bytes, wait for one, clear the screen.
+void WaitAfterResults();
+// Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.
+int Outcome(const CPlayer& self, const CPlayer& other);

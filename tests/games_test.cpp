@@ -1,0 +1,289 @@
+// The results log and the solo and two-player games, played through the
+// headless twin in a scratch folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "player/cplayer.h"
+#include "shell/brixelai.h"
+#include "shell/gamescreen.h"
+#include "shell/games.h"
+
+namespace {
+
+const std::string Left("\0K", 2);
+const std::string Right("\0M", 2);
+const std::string Down("\0P", 2);
+
+std::string Repeat(const std::string& s, int n) {
+    std::string r;
+    for (int i = 0; i < n; i++) r += s;
+    return r;
+}
+
+std::string Record(const std::string& name, int lines, int score, int level, int pieces) {
+    std::ostringstream s;
+    s << "\n" << name << "\nTotal Lines : " << lines << "\nFinal Score : " << score << "\nFinal Level : " << level
+      << "\nPieces Placed : " << pieces << "\n";
+    return s.str();
+}
+
+// Pixels of colour c in the w x h box at (x, y).
+int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w, int h) {
+    int n = 0;
+    for (int yy = y; yy < y + h; yy++)
+        for (int xx = x; xx < x + w; xx++) n += twin.pixel(xx, yy) == c;
+    return n;
+}
+
+// True when the screen shows exactly `text` at (x, y) in white and nothing
+// anywhere else.
+bool ScreenShowsOnly(const platform::HeadlessTwin& twin, int x, int y, const char* text) {
+    const int before = getcolor();
+    const int white = Count(twin, 15, 0, 0, 640, 480);
+    setcolor(0);
+    outtextxy(x, y, text);
+    const bool clear = Count(twin, 0, 0, 0, 640, 480) == 640 * 480;
+    setcolor(15);
+    outtextxy(x, y, text);
+    setcolor(before);
+    return clear && white > 0;
+}
+
+// Every test runs in a fresh empty current folder.
+class ScratchFolder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char* cwd = getcwd(nullptr, 0);
+        home = cwd;
+        free(cwd);
+        char path[] = "/tmp/brixel-games-XXXXXX";
+        ASSERT_NE(mkdtemp(path), nullptr);
+        folder = path;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        std::remove("Results.txt");
+        EXPECT_EQ(chdir(home.c_str()), 0);
+        rmdir(folder.c_str());
+    }
+    static std::string Log() {
+        std::ifstream in("Results.txt", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string home;
+    std::string folder;
+};
+
+class ResultsLog : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    }
+    void TearDown() override {
+        closegraph();
+        ScratchFolder::TearDown();
+    }
+    static void Figures(CPlayer& p, int lines, float score, int level, int pieces) {
+        p.PlayField.NumLines = static_cast<int16_t>(lines);
+        p.PlayField.Score = score;
+        p.PLevel = static_cast<int16_t>(level);
+        p.PlayField.TotPieces = static_cast<int16_t>(pieces);
+    }
+    platform::HeadlessTwin twin;
+};
+
+TEST_F(ResultsLog, GameAgainstTheComputerAppendsTheWorkedExample) {
+    CPlayer human(0, 50);
+    CPlayer computer(310, 50);
+    Figures(human, 23, 2900.0f, 2, 74);
+    Figures(computer, 18, 2100.0f, 1, 63);
+    clearviewport();
+    human.PrintData("Player 1", Outcome(human, computer));
+    computer.PrintData("AI", Outcome(computer, human), 20);
+    EXPECT_EQ(Log(),
+              "\nPlayer 1 - Winner!\nTotal Lines : 23\nFinal Score : 2900\nFinal Level : 2\nPieces Placed : 74\n"
+              "\nAI - Loser!\nTotal Lines : 18\nFinal Score : 2100\nFinal Level : 1\nPieces Placed : 63\n"
+              "AI Level : 20 ms\n");
+}
+
+TEST_F(ResultsLog, RecordsFollowWhatIsThereWithEveryOutcome) {
+    {
+        std::ofstream old("Results.txt", std::ios::binary);
+        old << "\nPlayer\nTotal Lines : 5\nFinal Score : 500\nFinal Level : 1\nPieces Placed : 30\n";
+    }
+    const std::string before = Log();
+    CPlayer p(160, 50);
+    clearviewport();
+    const struct {
+        int outcome;
+        const char* name_line;
+    } cases[] = {{-1, "Player"}, {0, "Player - Loser!"}, {1, "Player - Winner!"},
+                 {2, "Player - Tie!"}, {3, "Player"},    {-2, "Player"}};
+    std::string expected = before;
+    for (const auto& t : cases) {
+        p.PrintData("Player", t.outcome);
+        expected += Record(t.name_line, 0, 0, 1, 0);
+    }
+    EXPECT_EQ(Log(), expected);
+}
+
+TEST_F(ResultsLog, LongNameIsCutSoTheVerdictStillFits) {
+    CPlayer p(160, 50);
+    const std::string name(150, 'n');
+    p.PrintData(name.c_str(), 1);
+    p.PrintData(name.c_str(), -1);
+    EXPECT_EQ(Log(), Record(std::string(89, 'n') + " - Winner!", 0, 0, 1, 0) + Record(name, 0, 0, 1, 0));
+}
+
+TEST_F(ResultsLog, FiguresShowInThePlayersArea) {
+    CPlayer p(310, 50);
+    Figures(p, 7, 700.0f, 1, 19);
+    clearviewport();
+    p.PrintData("Player 2", 2, 10);
+    const struct {
+        int x, y;
+        const char* text;
+    } lines[] = {{360, 150, "Player 2 - Tie!"},     {390, 200, "Total Lines : 7"}, {390, 250, "Final Score : 700"},
+                 {390, 300, "Final Level : 1"},     {390, 350, "Pieces Placed : 19"}};
+    setcolor(0);
+    for (const auto& l : lines) {
+        EXPECT_GT(Count(twin, 15, l.x, l.y, 8, 8), 0) << l.text;
+        outtextxy(l.x, l.y, l.text);
+    }
+    // Nothing else shows: no "AI Level" line on screen.
+    EXPECT_EQ(Count(twin, 0, 0, 0, 640, 480), 640 * 480);
+}
+
+TEST_F(ResultsLog, LogThatCannotBeOpenedEndsTheProgramSayingWhy) {
+    ASSERT_EQ(mkdir("Results.txt", 0755), 0);
+    CPlayer p(160, 50);
+    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
+    EXPECT_EXIT(p.PrintData("AI", 1, 20), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
+    EXPECT_EQ(rmdir("Results.txt"), 0);
+}
+
+class Games : public ScratchFolder {
+protected:
+    void SetUp() override {
+        ScratchFolder::SetUp();
+        twin.set_time_of_day(12, 0, 0, 0);
+    }
+    platform::HeadlessTwin twin;
+};
+
+// From the menu: the first bar falls by gravity alone, two rows are cleared
+// with bars moved to either wall, then bars are dropped in the middle until
+// the stack reaches row 1. Every deal happens at hundredths 60, which deals
+// bars.
+TEST_F(Games, WholeSoloGameFromTheMenuToGameOverAndItsRecord) {
+    bool mid_game_ok = false;
+    bool game_over_ok = false;
+    bool results_ok = false;
+    twin.keys(Down, 100);
+    twin.keys("\r", 500);  // 600 ms: the player is made, at hundredths 60
+    twin.call(
+        [&] {
+            // 19 steps down in 28.5 s: the bar in row 19, still falling.
+            mid_game_ok = Count(twin, 1, 180 + 16 * 4, 50 + 20 * 19, 64, 20) > 0 &&
+                          Count(twin, 15, 180, 30, 64, 8) > 0 && Count(twin, 15, 375, 470, 256, 8) > 0;
+        },
+        29100 - 600);
+    twin.keys(Repeat(Left, 4) + " " + Repeat(Right, 4) + " " + Repeat(Left, 4) + "  " + Repeat(Right, 4) + " " +
+                  std::string(19, ' '),
+              31600 - 29100);
+    twin.call([&] { game_over_ok = ScreenShowsOnly(twin, 279, 239, "Game Over"); }, 1000);
+    twin.call(
+        [&] {
+            results_ok = Count(twin, 15, 210, 150, 48, 8) > 0 && Count(twin, 15, 240, 350, 144, 8) > 0 &&
+                         Count(twin, 15, 375, 470, 256, 8) == 0;
+        },
+        2000);
+    twin.keys("z", 100);
+    twin.keys("q", 100);
+
+    EXPECT_EQ(BrixelMain(), 0);
+    EXPECT_FALSE(twin.ran_dry());
+    EXPECT_TRUE(twin.script_done());
+    EXPECT_TRUE(mid_game_ok);
+    EXPECT_TRUE(game_over_ok);
+    EXPECT_TRUE(results_ok);
+    EXPECT_EQ(Log(), Record("Player", 2, 200, 1, 25));
+}
+
+TEST_F(Games, QDuringThePauseDoesNotSkipTheResults) {
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    bool results_seen = false;
+    twin.keys("q", 100);
+    twin.keys("q", 1000);
+    twin.call([&] { results_seen = Count(twin, 15, 210, 150, 48, 8) > 0; }, 1500);
+    twin.keys("z", 100);
+    PlayAlone();
+    EXPECT_TRUE(twin.script_done());
+    EXPECT_FALSE(twin.ran_dry());
+    EXPECT_TRUE(results_seen);
+    EXPECT_EQ(Log(), Record("Player", 0, 0, 1, 0));
+    EXPECT_EQ(Count(twin, 0, 0, 0, 640, 480), 640 * 480);
+    closegraph();
+}
+
+TEST_F(Games, TwoPlayersWithEqualScoresTie) {
+    twin.set_time_of_day(12, 0, 0, 60);
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    bool screen_ok = false;
+    bool game_over_ok = false;
+    twin.call(
+        [&] {
+            screen_ok = Count(twin, 15, 20, 30, 64, 8) > 0 && Count(twin, 15, 330, 30, 64, 8) > 0 &&
+                        Count(twin, 15, 375, 470, 256, 8) > 0;
+        },
+        10);
+    // Each clears one row with three bars; "Player 1" drops with x.
+    twin.keys("aaaaxxddddx" + Left + "KKK " + " " + Right + "MMM " + "q", 990);
+    twin.call([&] { game_over_ok = ScreenShowsOnly(twin, 319, 239, "Game Over"); }, 1000);
+    twin.keys("z", 1500);
+    PlayFriend();
+    EXPECT_TRUE(twin.script_done());
+    EXPECT_FALSE(twin.ran_dry());
+    EXPECT_TRUE(screen_ok);
+    EXPECT_TRUE(game_over_ok);
+    EXPECT_EQ(Log(), Record("Player 1 - Tie!", 1, 100, 1, 3) + Record("Player 2 - Tie!", 1, 100, 1, 3));
+    closegraph();
+}
+
+TEST_F(Games, HigherScoreWinsAlthoughItsGameEndedFirst) {
+    twin.set_time_of_day(12, 0, 0, 60);
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    bool results_ok = false;
+    // "Player 2" clears a row, then tops out; "Player 1" only drops twice.
+    twin.keys("xx" + std::string("KKKK  MMMM ") + std::string(19, ' '), 1000);
+    twin.call(
+        [&] {
+            results_ok = Count(twin, 15, 50, 150, 8, 8) > 0 && Count(twin, 15, 360, 150, 8, 8) > 0;
+        },
+        2500);
+    twin.keys("z", 10);
+    PlayFriend();
+    EXPECT_TRUE(twin.script_done());
+    EXPECT_FALSE(twin.ran_dry());
+    EXPECT_TRUE(results_ok);
+    EXPECT_EQ(Log(), Record("Player 1 - Loser!", 0, 0, 1, 2) + Record("Player 2 - Winner!", 1, 100, 1, 22));
+    closegraph();
+}
+
+}  // namespace

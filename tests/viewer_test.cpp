@@ -1,0 +1,179 @@
+// The text page viewer, from small page files written to a scratch folder,
+// and the two pages the game ships.
+#include "shell/viewer.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "platform/headless.h"
+
+namespace {
+
+class Viewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+        home = cwd;
+        char pattern[] = "/tmp/brixel-viewer-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        ASSERT_EQ(chdir(dir.c_str()), 0);
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+    }
+    void TearDown() override {
+        closegraph();
+        ASSERT_EQ(chdir(home.c_str()), 0);
+        const std::string rm = "rm -rf '" + dir + "'";
+        ASSERT_EQ(std::system(rm.c_str()), 0);
+    }
+
+    void write(const char* name, const std::string& bytes) {
+        std::ofstream out(name, std::ios::binary);
+        out << bytes;
+    }
+
+    std::vector<int> screen() const {
+        std::vector<int> px;
+        px.reserve(640 * 480);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                px.push_back(twin.pixel(x, y));
+        return px;
+    }
+
+    // What a page of these rows must look like: white text from (100, 0),
+    // 15 pixels a row, on an otherwise black screen.
+    std::vector<int> page_of(const std::vector<std::string>& rows) {
+        clearviewport();
+        setcolor(15);
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+        for (size_t i = 0; i < rows.size(); i++)
+            outtextxy(100, 15 * static_cast<int>(i), rows[i].c_str());
+        return screen();
+    }
+
+    // Shows the file over a screen left dirty in another colour and size.
+    std::vector<int> shown(const char* name) {
+        setcolor(4);
+        settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+        outtextxy(0, 200, "left over");
+        DisplayFile(name);
+        return screen();
+    }
+
+    platform::HeadlessTwin twin;
+    std::string home;
+    std::string dir;
+};
+
+int differing(const std::vector<int>& a, const std::vector<int>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); i++)
+        n += a[i] != b[i];
+    return n;
+}
+
+// 120 characters in which every position shows a telling letter.
+std::string Long120() {
+    std::string s;
+    for (int i = 0; i < 120; i++)
+        s += static_cast<char>('A' + i % 26);
+    return s;
+}
+
+struct PageCase {
+    const char* what;
+    std::string file;
+    std::vector<std::string> rows;
+};
+
+TEST_F(Viewer, DrawsEachLineOnItsOwnRow) {
+    const std::string L = Long120();
+    const std::string x98(98, 'x');
+    const std::string y99(99, 'y');
+    const PageCase cases[] = {
+        {"rows 15 apart from the top", "one\ntwo\nthree\n", {"one", "two", "three"}},
+        {"blank line", "above\n\nbelow\n", {"above", "", "below"}},
+        {"last line without a line end", "first\nlast", {"first", "last"}},
+        {"120 characters split 99 + 21", L + "\nafter\n", {L.substr(0, 99), L.substr(99), "after"}},
+        {"99 characters fill the buffer, the line end reads as a row", y99 + "\nnext\n", {y99, "", "next"}},
+        {"CR LF", "one\r\ntwo\r\n\r\nfour\r\n", {"one", "two", "", "four"}},
+        {"CR LF split by the buffer's end", x98 + "\r\nnext\r\n", {x98, "next"}},
+        {"a lone CR is a character", "a\rb\r", {"a\rb\r"}},
+        {"control bytes and bytes beyond ASCII", "\x01\x1b\x7f\x80\xe9\xff\tz\n", {"\x01\x1b\x7f\x80\xe9\xff\tz"}},
+        {"empty file", "", {}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("page.txt", c.file);
+        const std::vector<int> got = shown("page.txt");
+        EXPECT_EQ(differing(got, page_of(c.rows)), 0);
+        EXPECT_EQ(getcolor(), 15);
+    }
+}
+
+TEST_F(Viewer, PageThatCannotBeReadSaysWhy) {
+    EXPECT_EQ(differing(shown("nowhere.txt"), page_of({"Cannot open nowhere.txt: No such file or directory"})), 0);
+    ASSERT_EQ(mkdir("folder.txt", 0755), 0);
+    EXPECT_EQ(differing(shown("folder.txt"), page_of({"Cannot read folder.txt: Is a directory"})), 0);
+}
+
+TEST(InstalledDataDir, FollowsTheBinaryIntoItsPrefix) {
+    const struct {
+        const char* exe;
+        const char* dir;
+    } cases[] = {
+        {"/usr/bin/brixel-ai", "/usr/share/brixel-ai"},
+        {"/tmp/stage/opt/bin/brixel-ai", "/tmp/stage/opt/share/brixel-ai"},
+        {"/bin/brixel-ai", "/share/brixel-ai"},
+        {"/work/build/brixel-ai", ""},
+        {"/usr/sbin/brixel-ai", ""},
+        {"/usr/bin/games/brixel-ai", ""},
+        {"brixel-ai", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(InstalledDataDir(c.exe), c.dir) << c.exe;
+}
+
+// The pages must show whole on the 640 x 480 screen: 32 rows of 67
+// characters from x = 100, in plain ASCII.
+TEST(ShippedPages, FitTheScreen) {
+    for (const char* name : {"keys.txt", "about.txt"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(std::string(BRIXEL_SOURCE_DIR) + "/data/" + name, std::ios::binary);
+        ASSERT_TRUE(in.good());
+        std::stringstream all;
+        all << in.rdbuf();
+        const std::string text = all.str();
+        ASSERT_FALSE(text.empty());
+        EXPECT_EQ(text.back(), '\n');
+        int lines = 0;
+        size_t from = 0;
+        while (from < text.size()) {
+            size_t end = text.find('\n', from);
+            if (end == std::string::npos)
+                end = text.size();
+            const std::string line = text.substr(from, end - from);
+            lines++;
+            EXPECT_LE(line.size(), 67u) << "line " << lines;
+            for (char ch : line)
+                EXPECT_TRUE(ch >= 32 && ch < 127) << "line " << lines;
+            from = end + 1;
+        }
+        EXPECT_LE(lines, 32);
+    }
+}
+
+}  // namespace
