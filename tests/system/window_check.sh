@@ -63,6 +63,16 @@ same_as() {
     [ "$diff" = "0" ] || fail "window differs from $(basename "$1") in $diff pixels"
 }
 
+ends_within_2s() {
+    for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
+    kill -0 "$game_pid" 2>/dev/null && fail "$1 did not end the program within 2 s"
+    set +e
+    wait "$game_pid"
+    status=$?
+    set -e
+    game_pid=""
+}
+
 start_game
 [ "$WIDTH" -ge 640 ] && [ "$HEIGHT" -ge 480 ] || fail "window is ${WIDTH}x${HEIGHT}"
 [ $((WIDTH % 640)) -eq 0 ] && [ $((WIDTH * 3)) -eq $((HEIGHT * 4)) ] || fail "window is ${WIDTH}x${HEIGHT}, not a whole multiple"
@@ -72,19 +82,19 @@ sleep 0.3
 same_as "$work/down.png"
 
 xdotool key q
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
-kill -0 "$game_pid" 2>/dev/null && fail "q did not end the program within 2 s"
-set +e
-wait "$game_pid"
-status=$?
-set -e
-game_pid=""
+ends_within_2s "q"
 [ "$status" -eq 0 ] || fail "q ended the program with status $status"
 
-# A termination request ends it just as promptly.
+# Closing the window ends it with status 0.
 start_game
-kill -TERM "$game_pid"
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
-kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the program within 2 s"
-game_pid=""
+"$build/tests/close_window" "$window"
+ends_within_2s "closing the window"
+[ "$status" -eq 0 ] || fail "closing the window ended the program with status $status"
+
+# Interrupt and termination requests end it just as promptly.
+for sig in INT TERM; do
+    start_game
+    kill -"$sig" "$game_pid"
+    ends_within_2s "SIG$sig"
+done
 echo "window check: ok"
