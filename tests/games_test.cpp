@@ -1,5 +1,7 @@
 // The results log and the solo and two-player games, played through the
 // headless twin in a scratch folder.
+#include "shell/games.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,7 +16,6 @@
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
 #include "shell/gamescreen.h"
-#include "shell/games.h"
 
 namespace {
 
@@ -24,13 +25,15 @@ const std::string Down("\0P", 2);
 
 std::string Repeat(const std::string& s, int n) {
     std::string r;
-    for (int i = 0; i < n; i++) r += s;
+    for (int i = 0; i < n; i++)
+        r += s;
     return r;
 }
 
 std::string Record(const std::string& name, int lines, int score, int level, int pieces) {
     std::ostringstream s;
-    s << "\n" << name << "\nTotal Lines : " << lines << "\nFinal Score : " << score << "\nFinal Level : " << level
+    s << "\n"
+      << name << "\nTotal Lines : " << lines << "\nFinal Score : " << score << "\nFinal Level : " << level
       << "\nPieces Placed : " << pieces << "\n";
     return s.str();
 }
@@ -39,7 +42,8 @@ std::string Record(const std::string& name, int lines, int score, int level, int
 int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w, int h) {
     int n = 0;
     for (int yy = y; yy < y + h; yy++)
-        for (int xx = x; xx < x + w; xx++) n += twin.pixel(xx, yy) == c;
+        for (int xx = x; xx < x + w; xx++)
+            n += twin.pixel(xx, yy) == c;
     return n;
 }
 
@@ -130,8 +134,8 @@ TEST_F(ResultsLog, RecordsFollowWhatIsThereWithEveryOutcome) {
     const struct {
         int outcome;
         const char* name_line;
-    } cases[] = {{-1, "Player"}, {0, "Player - Loser!"}, {1, "Player - Winner!"},
-                 {2, "Player - Tie!"}, {3, "Player"},    {-2, "Player"}};
+    } cases[] = {{-1, "Player"},       {0, "Player - Loser!"}, {1, "Player - Winner!"},
+                 {2, "Player - Tie!"}, {3, "Player"},          {-2, "Player"}};
     std::string expected = before;
     for (const auto& t : cases) {
         p.PrintData("Player", t.outcome);
@@ -156,8 +160,11 @@ TEST_F(ResultsLog, FiguresShowInThePlayersArea) {
     const struct {
         int x, y;
         const char* text;
-    } lines[] = {{360, 150, "Player 2 - Tie!"},     {390, 200, "Total Lines : 7"}, {390, 250, "Final Score : 700"},
-                 {390, 300, "Final Level : 1"},     {390, 350, "Pieces Placed : 19"}};
+    } lines[] = {{360, 150, "Player 2 - Tie!"},
+                 {390, 200, "Total Lines : 7"},
+                 {390, 250, "Final Score : 700"},
+                 {390, 300, "Final Level : 1"},
+                 {390, 350, "Pieces Placed : 19"}};
     setcolor(0);
     for (const auto& l : lines) {
         EXPECT_GT(Count(twin, 15, l.x, l.y, 8, 8), 0) << l.text;
@@ -272,11 +279,7 @@ TEST_F(Games, HigherScoreWinsAlthoughItsGameEndedFirst) {
     bool results_ok = false;
     // "Player 2" clears a row, then tops out; "Player 1" only drops twice.
     twin.keys("xx" + std::string("KKKK  MMMM ") + std::string(19, ' '), 1000);
-    twin.call(
-        [&] {
-            results_ok = Count(twin, 15, 50, 150, 8, 8) > 0 && Count(twin, 15, 360, 150, 8, 8) > 0;
-        },
-        2500);
+    twin.call([&] { results_ok = Count(twin, 15, 50, 150, 8, 8) > 0 && Count(twin, 15, 360, 150, 8, 8) > 0; }, 2500);
     twin.keys("z", 10);
     PlayFriend();
     EXPECT_TRUE(twin.script_done());

@@ -16,7 +16,8 @@ std::vector<int> Screen(const platform::HeadlessTwin& twin) {
     std::vector<int> s;
     s.reserve(640 * 480);
     for (int y = 0; y < 480; y++)
-        for (int x = 0; x < 640; x++) s.push_back(twin.pixel(x, y));
+        for (int x = 0; x < 640; x++)
+            s.push_back(twin.pixel(x, y));
     return s;
 }
 
@@ -41,7 +42,8 @@ protected:
         p.CurPiece.ErasePiece(p.PlayField.FieldX + 16 * p.PieceX, p.PlayField.FieldY + 20 * p.PieceY);
         p.CurPiece.SetPiece(shape);
         p.CurPiece.Rotation = 0;
-        for (int i = 0; i < turns; i++) p.CurPiece.RotatePiece(1);
+        for (int i = 0; i < turns; i++)
+            p.CurPiece.RotatePiece(1);
         p.PieceX = static_cast<int16_t>(x);
         p.PieceY = static_cast<int16_t>(y);
         p.CurPiece.DrawPiece(p.PlayField.FieldX + 16 * x, p.PlayField.FieldY + 20 * y);
@@ -64,8 +66,10 @@ TEST_F(Player, NewPlayerShowsItsArea) {
     EXPECT_STREQ(p.Lines, "Lines : 0");
     EXPECT_STREQ(p.Level, "Level : 1");
     // The bar in columns 4 to 7 of row 1, and in the box's second row.
-    for (int c = 0; c < 12; c++) EXPECT_EQ(cell_pixel(p, c, 1), c >= 4 && c <= 7 ? 1 : 0) << c;
-    for (int c = 0; c < 4; c++) EXPECT_EQ(twin.pixel(160 + 232 + 16 * c + 8, 50 + 80 + 30), 1) << c;
+    for (int c = 0; c < 12; c++)
+        EXPECT_EQ(cell_pixel(p, c, 1), c >= 4 && c <= 7 ? 1 : 0) << c;
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(twin.pixel(160 + 232 + 16 * c + 8, 50 + 80 + 30), 1) << c;
     // Both outlines in light green.
     EXPECT_EQ(twin.pixel(179, 49), 10);
     EXPECT_EQ(twin.pixel(373, 451), 10);
@@ -73,7 +77,8 @@ TEST_F(Player, NewPlayerShowsItsArea) {
     EXPECT_EQ(twin.pixel(457, 211), 10);
     int white = 0;
     for (int y = 350; y < 418; y++)
-        for (int x = 380; x < 480; x++) white += twin.pixel(x, y) == 15;
+        for (int x = 380; x < 480; x++)
+            white += twin.pixel(x, y) == 15;
     EXPECT_GT(white, 0);
 }
 
@@ -115,7 +120,8 @@ TEST_F(Player, CommandsAgainstWallsStackAndSpawn) {
         SCOPED_TRACE(t.name);
         clearviewport();
         CPlayer p(160, 50);
-        for (const auto& b : t.blocks) p.PlayField.Field[b.first][b.second] = 4;
+        for (const auto& b : t.blocks)
+            p.PlayField.Field[b.first][b.second] = 4;
         p.PlayField.DrawField();
         Place(p, t.shape, t.turns, t.x, t.y);
         const platform::time clock_before = p.lasttime;
@@ -192,7 +198,8 @@ TEST_F(Player, LockLeavingACellInRowOneEndsTheGameOnTheNextCall) {
         clearviewport();
         CPlayer p(160, 50);
         for (int c = t.column; c < t.column + 4; c++)
-            for (int r = 2; r < 20; r++) p.PlayField.Field[c][r] = 3;
+            for (int r = 2; r < 20; r++)
+                p.PlayField.Field[c][r] = 3;
         p.PlayField.DrawField();
         Place(p, 0, 0, t.column, 0);
         int result;
@@ -254,10 +261,10 @@ TEST_F(Player, GravityAcrossMidnightStepsAtOnceThenPacesNormally) {
 TEST_F(Player, LevelTable) {
     CPlayer p(160, 50);
     const int table[][3] = {
-        {0, 1, 150},    {20, 1, 150},   {21, 2, 130},  {35, 2, 130},  {36, 3, 110},  {50, 3, 110},
-        {51, 4, 90},    {65, 4, 90},    {66, 5, 70},   {80, 5, 70},   {81, 6, 60},   {100, 6, 60},
-        {101, 7, 40},   {120, 7, 40},   {121, 8, 30},  {140, 8, 30},  {141, 9, 15},  {160, 9, 15},
-        {161, 10, 10},  {180, 10, 10},  {181, 11, 5},  {5000, 11, 5},
+        {0, 1, 150},   {20, 1, 150},  {21, 2, 130}, {35, 2, 130},  {36, 3, 110}, {50, 3, 110},
+        {51, 4, 90},   {65, 4, 90},   {66, 5, 70},  {80, 5, 70},   {81, 6, 60},  {100, 6, 60},
+        {101, 7, 40},  {120, 7, 40},  {121, 8, 30}, {140, 8, 30},  {141, 9, 15}, {160, 9, 15},
+        {161, 10, 10}, {180, 10, 10}, {181, 11, 5}, {5000, 11, 5},
     };
     for (const auto& row : table) {
         p.PlayField.NumLines = static_cast<int16_t>(row[0]);
@@ -273,7 +280,8 @@ bool ShowsOnly(const platform::HeadlessTwin& twin, int y, const char* text) {
     outtextxy(380, y, text);
     for (int yy = y; yy < y + 8; yy++)
         for (int x = 380; x < 639; x++)
-            if (twin.pixel(x, yy) != 0) return false;
+            if (twin.pixel(x, yy) != 0)
+                return false;
     return true;
 }
 
@@ -298,7 +306,8 @@ TEST_F(Player, ClearingRowsRedrawsTextsAndRaisesTheLevelInTheSameCall) {
         clearviewport();
         CPlayer p(160, 50);
         for (int r = 0; r < t.full_rows; r++)
-            for (int c = 0; c < 12; c++) p.PlayField.Field[c][19 - r] = 2;
+            for (int c = 0; c < 12; c++)
+                p.PlayField.Field[c][19 - r] = 2;
         p.PlayField.Field[0][19 - t.full_rows] = 6;  // left after the clear
         p.PlayField.NumLines = static_cast<int16_t>(t.lines_before);
         // Recolours one pixel of the level text's first glyph: a redraw
@@ -306,7 +315,8 @@ TEST_F(Player, ClearingRowsRedrawsTextsAndRaisesTheLevelInTheSameCall) {
         int mx = -1, my = -1;
         for (int y = 410; y < 418 && mx < 0; y++)
             for (int x = 380; x < 388 && mx < 0; x++)
-                if (twin.pixel(x, y) == 15) mx = x, my = y;
+                if (twin.pixel(x, y) == 15)
+                    mx = x, my = y;
         ASSERT_GE(mx, 0);
         setcolor(9);
         line(mx, my, mx, my);
@@ -339,15 +349,18 @@ TEST_F(Player, ResetAndInitDataLeaveTheAreaLikeANewPlayers) {
     clearviewport();
     twin.set_time_of_day(12, 0, 0, 0);
     CPlayer p(160, 50);
-    for (int c = 0; c < 12; c++) p.PlayField.Field[c][19] = 5;
+    for (int c = 0; c < 12; c++)
+        p.PlayField.Field[c][19] = 5;
     p.PlayField.Field[3][18] = 5;
-    for (int i = 0; i < 6; i++) p.UpdField(5);
+    for (int i = 0; i < 6; i++)
+        p.UpdField(5);
     p.UpdField(0);
     ASSERT_EQ(p.PlayField.NumLines, 1);
     p.PlayField.NumLines = 30;
     p.PlayField.Field[0][19] = 7;
     p.PlayField.Field[0][18] = 0;
-    for (int c = 1; c < 12; c++) p.PlayField.Field[c][19] = 7;
+    for (int c = 1; c < 12; c++)
+        p.PlayField.Field[c][19] = 7;
     p.UpdField(9);
     ASSERT_EQ(p.PLevel, 2);
 
@@ -372,11 +385,14 @@ TEST_F(Player, OneMoveErasesTheOldCellsAndDrawsTheNewOnes) {
                 ASSERT_EQ(after[y * 640 + x], before[y * 640 + x]) << x << "," << y;
             }
         }
-    for (int c = 3; c <= 6; c++) EXPECT_EQ(cell_pixel(p, c, 1), 1) << c;
+    for (int c = 3; c <= 6; c++)
+        EXPECT_EQ(cell_pixel(p, c, 1), 1) << c;
     // The vacated cell is black right up to the outline it shares.
     for (int y = 70; y <= 90; y++)
-        for (int x = 293; x <= 308; x++) EXPECT_EQ(twin.pixel(x, y), 0) << x << "," << y;
-    for (int y = 70; y <= 90; y++) EXPECT_EQ(twin.pixel(292, y), 8) << y;
+        for (int x = 293; x <= 308; x++)
+            EXPECT_EQ(twin.pixel(x, y), 0) << x << "," << y;
+    for (int y = 70; y <= 90; y++)
+        EXPECT_EQ(twin.pixel(292, y), 8) << y;
     EXPECT_EQ(twin.pixel(228, 70), 8);
 }
 

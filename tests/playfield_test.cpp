@@ -14,8 +14,10 @@ namespace {
 std::string Picture(const CPiece& p) {
     std::string s;
     for (int r = 0; r < 4; r++) {
-        if (r > 0) s += '/';
-        for (int c = 0; c < 4; c++) s += p.Piece[c][r] ? '#' : '.';
+        if (r > 0)
+            s += '/';
+        for (int c = 0; c < 4; c++)
+            s += p.Piece[c][r] ? '#' : '.';
     }
     return s;
 }
@@ -23,7 +25,8 @@ std::string Picture(const CPiece& p) {
 bool OnlyValue(const CPiece& p, int v) {
     for (int c = 0; c < 4; c++)
         for (int r = 0; r < 4; r++)
-            if (p.Piece[c][r] != 0 && p.Piece[c][r] != v) return false;
+            if (p.Piece[c][r] != 0 && p.Piece[c][r] != v)
+                return false;
     return true;
 }
 
@@ -66,7 +69,8 @@ TEST(Piece, ShapesAndQuarterTurnsMatchThePictures) {
         EXPECT_EQ(Picture(cw), cases[n].loaded);
         EXPECT_EQ(cw.Rotation, 0);
         CPiece four = loaded;
-        for (int i = 0; i < 4; i++) four.RotatePiece(7);
+        for (int i = 0; i < 4; i++)
+            four.RotatePiece(7);
         EXPECT_EQ(Picture(four), cases[n].loaded);
         EXPECT_EQ(four.Rotation, 0);
     }
@@ -105,17 +109,17 @@ TEST(Field, FitTestBounds) {
     };
     const CField empty;
     const Case cases[] = {
-        {0, 0, 0, 0, &empty, 1},   {0, 0, 8, 0, &empty, 1},   {0, 0, -1, 0, &empty, 0},
-        {0, 0, 9, 0, &empty, 0},   {1, 0, -1, 0, &empty, 1},  {1, 0, 9, 0, &empty, 1},
-        {1, 0, -2, 0, &empty, 0},  {1, 0, 10, 0, &empty, 0},  {0, 1, -2, 0, &empty, 1},
-        {0, 1, 9, 0, &empty, 1},   {0, 1, 10, 0, &empty, 0},  {0, 1, 0, 16, &empty, 1},
-        {0, 1, 0, 17, &empty, 0},  {0, 0, 0, 18, &empty, 1},  {0, 0, 0, 19, &empty, 0},
-        {4, 0, 3, 16, &empty, 1},  {4, 0, 3, 17, &empty, 0},  {0, 0, 2, 9, &blocked, 0},
-        {0, 0, 2, 8, &blocked, 1}, {0, 0, 6, 9, &blocked, 1}, {0, 0, 1000, -1000, &empty, 0},
+        {0, 0, 0, 0, &empty, 1},        {0, 0, 8, 0, &empty, 1},   {0, 0, -1, 0, &empty, 0},  {0, 0, 9, 0, &empty, 0},
+        {1, 0, -1, 0, &empty, 1},       {1, 0, 9, 0, &empty, 1},   {1, 0, -2, 0, &empty, 0},  {1, 0, 10, 0, &empty, 0},
+        {0, 1, -2, 0, &empty, 1},       {0, 1, 9, 0, &empty, 1},   {0, 1, 10, 0, &empty, 0},  {0, 1, 0, 16, &empty, 1},
+        {0, 1, 0, 17, &empty, 0},       {0, 0, 0, 18, &empty, 1},  {0, 0, 0, 19, &empty, 0},  {4, 0, 3, 16, &empty, 1},
+        {4, 0, 3, 17, &empty, 0},       {0, 0, 2, 9, &blocked, 0}, {0, 0, 2, 8, &blocked, 1}, {0, 0, 6, 9, &blocked, 1},
+        {0, 0, 1000, -1000, &empty, 0},
     };
     for (const Case& t : cases) {
         CPiece p(t.piece);
-        for (int i = 0; i < t.turns; i++) p.RotatePiece(1);
+        for (int i = 0; i < t.turns; i++)
+            p.RotatePiece(1);
         EXPECT_EQ(t.field->CheckPiece(p, t.x, t.y), t.fits)
             << "piece " << t.piece << " turned " << t.turns << " at " << t.x << "," << t.y;
     }
@@ -139,7 +143,8 @@ TEST(Field, AddPieceCountsEveryCallAndWritesOnlyWhatFits) {
     EXPECT_EQ(f.AddPiece(CPiece(0), 4, 19), 0);
     EXPECT_EQ(f.TotPieces, 3);
     for (int c = 0; c < MaxFieldX; c++)
-        for (int r = 0; r < MaxFieldY; r++) EXPECT_EQ(f.Field[c][r], before.Field[c][r]);
+        for (int r = 0; r < MaxFieldY; r++)
+            EXPECT_EQ(f.Field[c][r], before.Field[c][r]);
 }
 
 // Builds a field from rows given bottom-up: 'F' a full row, 'P' a row with
@@ -149,7 +154,8 @@ CField Stack(const std::string& rows_from_bottom) {
     for (size_t i = 0; i < rows_from_bottom.size(); i++) {
         const int r = MaxFieldY - 1 - static_cast<int>(i);
         for (int c = 0; c < MaxFieldX; c++) {
-            if (rows_from_bottom[i] == 'F' || (rows_from_bottom[i] == 'P' && c != 5)) f.Field[c][r] = 1 + c % 7;
+            if (rows_from_bottom[i] == 'F' || (rows_from_bottom[i] == 'P' && c != 5))
+                f.Field[c][r] = 1 + c % 7;
         }
     }
     return f;
@@ -163,10 +169,17 @@ TEST(Field, ClearingRowsScoresByRowsPerCall) {
         const char* left;
     };
     const Case cases[] = {
-        {"", 0, 0.0f, ""},          {"P", 0, 0.0f, "P"},       {"F", 1, 100.0f, ""},
-        {"FFP", 2, 300.0f, "P"},    {"FPF", 2, 300.0f, "P"},   {"FPFP", 2, 300.0f, "PP"},
-        {"FFF", 3, 500.0f, ""},     {"FFFF", 4, 1000.0f, ""},  {"PFFFFP", 4, 1000.0f, "PP"},
-        {"FFFFF", 5, 0.0f, ""},     {"FPFPFPFP", 4, 1000.0f, "PPPP"},
+        {"", 0, 0.0f, ""},
+        {"P", 0, 0.0f, "P"},
+        {"F", 1, 100.0f, ""},
+        {"FFP", 2, 300.0f, "P"},
+        {"FPF", 2, 300.0f, "P"},
+        {"FPFP", 2, 300.0f, "PP"},
+        {"FFF", 3, 500.0f, ""},
+        {"FFFF", 4, 1000.0f, ""},
+        {"PFFFFP", 4, 1000.0f, "PP"},
+        {"FFFFF", 5, 0.0f, ""},
+        {"FPFPFPFP", 4, 1000.0f, "PPPP"},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.rows);
@@ -210,7 +223,8 @@ TEST(Field, AssignmentCopiesTheGridOnlyWhileCopyingCopiesEverything) {
     target.Score = 100.0f;
     target = source;
     for (int c = 0; c < MaxFieldX; c++)
-        for (int r = 0; r < MaxFieldY; r++) EXPECT_EQ(target.Field[c][r], source.Field[c][r]);
+        for (int r = 0; r < MaxFieldY; r++)
+            EXPECT_EQ(target.Field[c][r], source.Field[c][r]);
     EXPECT_EQ(target.FieldX, 300);
     EXPECT_EQ(target.FieldY, 80);
     EXPECT_EQ(target.NumLines, 3);
@@ -246,10 +260,12 @@ TEST_F(FieldDrawing, CellsPiecesAndFieldPaintWhereTheyShould) {
     // The bar as loaded: row 1 of its grid, columns 0 to 3.
     const CPiece bar(0);
     bar.DrawPiece(200, 200);
-    for (int c = 0; c < 4; c++) EXPECT_EQ(twin.pixel(208 + 16 * c, 230), 1) << c;
+    for (int c = 0; c < 4; c++)
+        EXPECT_EQ(twin.pixel(208 + 16 * c, 230), 1) << c;
     EXPECT_EQ(twin.pixel(208, 210), 0);
     bar.ErasePiece(200, 200);
-    for (int x = 200; x <= 264; x++) EXPECT_EQ(twin.pixel(x, 230), 0) << x;
+    for (int x = 200; x <= 264; x++)
+        EXPECT_EQ(twin.pixel(x, 230), 0) << x;
 
     // A field repaints its whole area, empty cells black over anything.
     setfillstyle(SOLID_FILL, 14);

@@ -126,7 +126,7 @@ void PlayFriend() {
         }
     }
 
-    ShowGameOver(getmaxx() / 2 - 40);
+    ShowGameOver(getmaxx() / 2);
     const int left = Outcome(Player, Player1);
     const int right = Outcome(Player1, Player);
     Player.PrintData("Player 1", left);
