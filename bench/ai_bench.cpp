@@ -9,6 +9,7 @@
 namespace {
 
 // Rows 0 to 19 from the top, columns 0 to 11; '#' is an occupied cell.
+// clang-format off
 const char* const EmptyRows[MaxFieldY] = {
     "............", "............", "............", "............", "............",
     "............", "............", "............", "............", "............",
@@ -29,6 +30,7 @@ const char* const NearlyFullRows[MaxFieldY] = {
     "####.#######", "###########.", "#.##########", "#####.######", "########.###",
     "##.#########", "######.#####", "#########.##", ".###########", "#####.######",
 };
+// clang-format on
 
 // A player whose field holds the given rows and whose falling piece is the
 // T-shaped piece at its spawn place.

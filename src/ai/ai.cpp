@@ -4,6 +4,7 @@
 
 int16_t DesiredX = 777;
 int16_t DesiredRot = 0;
+int16_t DesiredPieces = 0;
 
 // Holes of one column: its empty cells below its highest occupied cell.
 static int ColumnBlanks(const int16_t (&column)[MaxFieldY]) {
@@ -202,12 +203,9 @@ void RateMoves(const CPlayer& Player, PosMove (&Rating)[NumMoves]) {
     }
 }
 
-void ChooseMove(CPlayer Player) {
-    PosMove Rating[NumMoves];
-    RateMoves(Player, Rating);
-
-    // The first filled slot, then only a strictly better one: among equal
-    // ratings the smallest offset and the fewest turns win.
+PosMove BestMove(const PosMove (&Rating)[NumMoves]) {
+    // The first filled slot whatever its rating, then only a strictly better
+    // one: among equal ratings the smallest offset and the fewest turns win.
     PosMove Best;
     for (int speedy = 0; speedy < NumMoves; speedy++) {
         if (Best.Rotation == -1 && Rating[speedy].Rotation != -1) {
@@ -217,7 +215,15 @@ void ChooseMove(CPlayer Player) {
             Best = Rating[speedy];
         }
     }
+    return Best;
+}
 
+void ChooseMove(CPlayer Player) {
+    PosMove Rating[NumMoves];
+    RateMoves(Player, Rating);
+    const PosMove Best = BestMove(Rating);
+
+    // With nothing that fits this is offset -1, counter 3.
     DesiredX = Best.X;
     DesiredRot = Best.Rotation;
     if (DesiredRot < 0) {
@@ -225,9 +231,29 @@ void ChooseMove(CPlayer Player) {
     }
 }
 
+// A target survives one piece locked by gravity, so the next piece is played
+// to it; a second such lock means no arriving piece can reach it (the counter
+// runs on from piece to piece while each piece arrives unturned), and the
+// target is given up rather than held for the rest of the session.
+static void ReleaseUnreachableTarget(const CPlayer& Player) {
+    if (DesiredX == 777) {
+        return;
+    }
+    const int16_t Pieces = Player.PlayField.TotPieces;
+    if (Pieces < DesiredPieces) {
+        // A target from another game: its first piece may still use it.
+        DesiredPieces = static_cast<int16_t>(Pieces - 1);
+    }
+    if (Pieces - DesiredPieces >= 2) {
+        DesiredX = 777;
+    }
+}
+
 int AI(CPlayer Player) {
+    ReleaseUnreachableTarget(Player);
     if (DesiredX == 777) {
         ChooseMove(Player);
+        DesiredPieces = Player.PlayField.TotPieces;
     }
     if (Player.CurPiece.Rotation != DesiredRot) {
         return 3;

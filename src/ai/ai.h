@@ -33,11 +33,17 @@ const int NumMoves = 80;
 // plays and never reset between them. DesiredX 777 means no target is held.
 extern int16_t DesiredX;
 extern int16_t DesiredRot;
+// Pieces the steered player had locked when the target was chosen. A target
+// is kept through one lock by gravity and given up at the second.
+extern int16_t DesiredPieces;
 
 // Rates every placement of the player's falling piece dropped from the top
 // row, slot 4 * (offset + 4) + turn; slots that do not fit stay empty.
 void RateMoves(const CPlayer& Player, PosMove (&Rating)[NumMoves]);
-// Picks the best rated placement as the new target.
+// The filled slot with the highest rating, the first of equals; empty when no
+// slot is filled.
+PosMove BestMove(const PosMove (&Rating)[NumMoves]);
+// Rates the falling piece's placements and makes the best one the target.
 void ChooseMove(CPlayer Player);
 // The next command for the computer's player: 3 turn, 0 left, 1 right or
 // 5 drop. Searches first when no target is held.

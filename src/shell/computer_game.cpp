@@ -7,8 +7,8 @@
 #include "player/cplayer.h"
 #include "player/elapsed.h"
 #include "shell/difficulty.h"
-#include "shell/gamescreen.h"
 #include "shell/games.h"
+#include "shell/gamescreen.h"
 
 // The human's keys: one byte, one command for the left-hand player. q ends
 // the game for both.

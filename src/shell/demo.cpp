@@ -10,7 +10,7 @@ void CDemoGame::Start() {
     stillalive = 1;
 }
 
-int CDemoGame::Step() {
+void CDemoGame::Turn() {
     platform::time curtime;
     platform::gettime(&curtime);
     const int curdif = ElapsedHundredths(lasttime, curtime);
@@ -23,18 +23,11 @@ int CDemoGame::Step() {
     if (stillalive) {
         stillalive = static_cast<int16_t>(killtime->UpdField());
     }
-    return stillalive;
-}
-
-void CDemoGame::Restart() {
-    killtime->Reset();
-    killtime->InitData();
-    stillalive = 1;
-}
-
-void CDemoGame::Turn() {
-    if (!Step()) {
-        Restart();
+    // The menu stays: a game that is over starts again in place at once.
+    if (!stillalive) {
+        killtime->Reset();
+        killtime->InitData();
+        stillalive = 1;
     }
 }
 
