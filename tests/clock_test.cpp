@@ -69,14 +69,30 @@ TEST(Random, EqualSeedsGiveEqualSequencesWithinRange) {
     }
     // The same on every machine: the sequence is fixed by the formula.
     platform::srand(1);
-    EXPECT_EQ(platform::rand(), 16838);
-    EXPECT_EQ(platform::rand(), 5758);
+    EXPECT_EQ(platform::rand(), 25401);
+    EXPECT_EQ(platform::rand(), 9014);
     // Every hundredths seed deals a piece number 0 to 6.
     for (unsigned seed = 0; seed < 100; seed++) {
         platform::srand(seed);
         const int piece = platform::rand() % 7;
         EXPECT_GE(piece, 0);
         EXPECT_LE(piece, 6);
+    }
+}
+
+// The game reseeds from the hundredths before every deal; the computer deals
+// on a steady rhythm, so seeds a fixed step apart must still vary the shapes.
+TEST(Random, SeedsAStepApartDealVariedShapes) {
+    for (int step : {15, 16, 30, 45}) {
+        bool seen[7] = {};
+        int kinds = 0;
+        for (int i = 0; i < 20; i++) {
+            platform::srand((i * step) % 100);
+            const int piece = platform::rand() % 7;
+            kinds += !seen[piece];
+            seen[piece] = true;
+        }
+        EXPECT_GE(kinds, 5) << "step " << step;
     }
 }
 

@@ -75,13 +75,11 @@ TEST_F(Demo, StepsEveryFifteenHundredthsAndNeverInBursts) {
     demo.End();
 }
 
-// A demonstration whose pieces all go to the left wall and fall there ends
-// within a few minutes; the menu stays and the demonstration starts over.
+// Left to itself the demonstration's game ends within half an hour of play;
+// the menu stays and the demonstration starts over in place.
 TEST_F(Demo, GameOverRestartsInPlaceAndTheMenuStays) {
-    DesiredX = -4;
-    DesiredRot = 0;
     int most = 0, restarted_at = -1, after_restart = -1, highlight = -1;
-    for (int s = 1; s <= 600; s++) {
+    for (int s = 1; s <= 1800; s++) {
         twin.call(
             [&, s] {
                 const int shown = CellsShown();

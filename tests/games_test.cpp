@@ -193,14 +193,15 @@ protected:
 
 // From the menu: the first bar falls by gravity alone, two rows are cleared
 // with bars moved to either wall, then bars are dropped in the middle until
-// the stack reaches row 1. Every deal happens at hundredths 60, which deals
+// the stack reaches row 1. Every deal happens at hundredths 50, which deals
 // bars.
 TEST_F(Games, WholeSoloGameFromTheMenuToGameOverAndItsRecord) {
+    twin.set_time_of_day(11, 59, 59, 90);
     bool mid_game_ok = false;
     bool game_over_ok = false;
     bool results_ok = false;
     twin.keys(Down, 100);
-    twin.keys("\r", 500);  // 600 ms: the player is made, at hundredths 60
+    twin.keys("\r", 500);  // 600 ms: the player is made, at hundredths 50
     twin.call(
         [&] {
             // 19 steps down in 28.5 s: the bar in row 19, still falling.
@@ -248,7 +249,7 @@ TEST_F(Games, QDuringThePauseDoesNotSkipTheResults) {
 }
 
 TEST_F(Games, TwoPlayersWithEqualScoresTie) {
-    twin.set_time_of_day(12, 0, 0, 60);
+    twin.set_time_of_day(12, 0, 0, 50);
     int d = DETECT, m = 0;
     initgraph(&d, &m, "");
     bool screen_ok = false;
@@ -273,7 +274,7 @@ TEST_F(Games, TwoPlayersWithEqualScoresTie) {
 }
 
 TEST_F(Games, HigherScoreWinsAlthoughItsGameEndedFirst) {
-    twin.set_time_of_day(12, 0, 0, 60);
+    twin.set_time_of_day(12, 0, 0, 50);
     int d = DETECT, m = 0;
     initgraph(&d, &m, "");
     bool results_ok = false;

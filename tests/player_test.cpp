@@ -21,12 +21,12 @@ std::vector<int> Screen(const platform::HeadlessTwin& twin) {
     return s;
 }
 
-// A player at (160, 50) on a fresh screen; the clock shows hundredths 60,
+// A player at (160, 50) on a fresh screen; the clock shows hundredths 50,
 // for which the generator deals two bars.
 class Player : public ::testing::Test {
 protected:
     void SetUp() override {
-        twin.set_time_of_day(12, 0, 0, 60);
+        twin.set_time_of_day(12, 0, 0, 50);
         int d = DETECT, m = 0;
         initgraph(&d, &m, "");
         settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
@@ -364,7 +364,7 @@ TEST_F(Player, ResetAndInitDataLeaveTheAreaLikeANewPlayers) {
     p.UpdField(9);
     ASSERT_EQ(p.PLevel, 2);
 
-    twin.set_time_of_day(12, 0, 0, 60);
+    twin.set_time_of_day(12, 0, 0, 50);
     p.Reset();
     p.InitData();
     EXPECT_EQ(p.PLevel, 1);

@@ -28,9 +28,19 @@ void delay(unsigned milliseconds) {
     }
 }
 
-// The classic portable linear congruential generator: the same numbers on
-// every machine for the same seed.
-void srand(unsigned seed) { device().random_state = seed; }
+// The game reseeds from the clock's hundredths before every deal and deals
+// from the first number, so nearby seeds must not deal alike: the seed is
+// mixed before the classic portable linear congruential steps. The same
+// numbers on every machine for the same seed.
+void srand(unsigned seed) {
+    uint32_t h = seed;
+    h ^= h >> 16;
+    h *= 0x85EBCA6Bu;
+    h ^= h >> 13;
+    h *= 0xC2B2AE35u;
+    h ^= h >> 16;
+    device().random_state = h;
+}
 
 int rand() {
     uint32_t& state = device().random_state;
