@@ -16,17 +16,12 @@
 #include "platform/headless.h"
 #include "shell/difficulty.h"
 #include "shell/games.h"
+#include "support.h"
 
 namespace {
 
-// Pixels of colour c in the w x h box at (x, y).
-int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w, int h) {
-    int n = 0;
-    for (int yy = y; yy < y + h; yy++)
-        for (int xx = x; xx < x + w; xx++)
-            n += twin.pixel(xx, yy) == c;
-    return n;
-}
+using support::Count;
+using support::ReadFile;
 
 std::vector<int> Area(const platform::HeadlessTwin& twin, int x, int y, int w, int h) {
     std::vector<int> pixels;
@@ -36,24 +31,11 @@ std::vector<int> Area(const platform::HeadlessTwin& twin, int x, int y, int w, i
     return pixels;
 }
 
-std::string ReadFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // A fresh empty current folder, the twin opened, no target held.
 class ComputerGame : public ::testing::Test {
 protected:
     void SetUp() override {
-        char* cwd = getcwd(nullptr, 0);
-        home = cwd;
-        free(cwd);
-        char path[] = "/tmp/brixel-computer-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        folder = path;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        ASSERT_TRUE(scratch.ready());
         DesiredX = 777;
         DesiredRot = 0;
         int d = DETECT, m = 0;
@@ -63,14 +45,10 @@ protected:
     void TearDown() override {
         closegraph();
         DesiredX = 777;
-        std::remove("Results.txt");
-        EXPECT_EQ(chdir(home.c_str()), 0);
-        rmdir(folder.c_str());
     }
-    bool ScreenBlack() const { return Count(twin, 0, 0, 0, 640, 480) == 640 * 480; }
+    bool ScreenBlack() const { return support::ScreenBlack(twin); }
 
-    std::string home;
-    std::string folder;
+    support::ScratchFolder scratch;
     platform::HeadlessTwin twin;
 };
 

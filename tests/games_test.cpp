@@ -16,8 +16,11 @@
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
 #include "shell/gamescreen.h"
+#include "support.h"
 
 namespace {
+
+using support::Count;
 
 const std::string Left("\0K", 2);
 const std::string Right("\0M", 2);
@@ -38,15 +41,6 @@ std::string Record(const std::string& name, int lines, int score, int level, int
     return s.str();
 }
 
-// Pixels of colour c in the w x h box at (x, y).
-int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w, int h) {
-    int n = 0;
-    for (int yy = y; yy < y + h; yy++)
-        for (int xx = x; xx < x + w; xx++)
-            n += twin.pixel(xx, yy) == c;
-    return n;
-}
-
 // True when the screen shows exactly `text` at (x, y) in white and nothing
 // anywhere else.
 bool ScreenShowsOnly(const platform::HeadlessTwin& twin, int x, int y, const char* text) {
@@ -64,28 +58,10 @@ bool ScreenShowsOnly(const platform::HeadlessTwin& twin, int x, int y, const cha
 // Every test runs in a fresh empty current folder.
 class ScratchFolder : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char* cwd = getcwd(nullptr, 0);
-        home = cwd;
-        free(cwd);
-        char path[] = "/tmp/brixel-games-XXXXXX";
-        ASSERT_NE(mkdtemp(path), nullptr);
-        folder = path;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-    }
-    void TearDown() override {
-        std::remove("Results.txt");
-        EXPECT_EQ(chdir(home.c_str()), 0);
-        rmdir(folder.c_str());
-    }
-    static std::string Log() {
-        std::ifstream in("Results.txt", std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::string home;
-    std::string folder;
+    void SetUp() override { ASSERT_TRUE(scratch.ready()); }
+    static std::string Log() { return support::ReadFile("Results.txt"); }
+
+    support::ScratchFolder scratch;
 };
 
 class ResultsLog : public ScratchFolder {

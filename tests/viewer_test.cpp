@@ -15,28 +15,18 @@
 
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "support.h"
 
 namespace {
 
 class Viewer : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
-        home = cwd;
-        char pattern[] = "/tmp/brixel-viewer-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir = pattern;
-        ASSERT_EQ(chdir(dir.c_str()), 0);
+        ASSERT_TRUE(scratch.ready());
         int d = DETECT, m = 0;
         initgraph(&d, &m, "");
     }
-    void TearDown() override {
-        closegraph();
-        ASSERT_EQ(chdir(home.c_str()), 0);
-        const std::string rm = "rm -rf '" + dir + "'";
-        ASSERT_EQ(std::system(rm.c_str()), 0);
-    }
+    void TearDown() override { closegraph(); }
 
     void write(const char* name, const std::string& bytes) {
         std::ofstream out(name, std::ios::binary);
@@ -73,8 +63,7 @@ protected:
     }
 
     platform::HeadlessTwin twin;
-    std::string home;
-    std::string dir;
+    support::ScratchFolder scratch;
 };
 
 int differing(const std::vector<int>& a, const std::vector<int>& b) {

@@ -12,18 +12,9 @@ prefix="$work/stage"
 empty="$work/empty"
 display=":71"
 app=ai.brixel.BrixelAI
-xvfb_pid=""
-game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null || true
-        wait "$xvfb_pid" 2>/dev/null || true
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
 fail() { echo "install check: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/x11.sh"
+trap 'stop_x; rm -rf "$work"' EXIT
 
 [ -x "$render" ] || fail "$render is missing (build with the tests)"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; fail "install failed"; }
@@ -64,37 +55,9 @@ mkdir "$empty"
 "$render" "$data/keys.txt" "$work/keys-want.png" || fail "headless rendering failed"
 (cd "$empty" && "$render" about.txt "$work/missing-want.png") || fail "headless rendering failed"
 
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY="$display"
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-[ "$(tr -d ' \n' <"/tmp/.X${display#:}-lock" 2>/dev/null)" = "$xvfb_pid" ] || fail "display $display is taken by another X server"
-
+start_xvfb "$display"
 cd "$empty"
-"$game" &
-game_pid=$!
-window="$(timeout 20 xdotool search --sync --name '^Brixel AI$' | head -1 || true)"
-[ -n "$window" ] || fail "no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# Keys go to the window under the pointer (no window manager here).
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.5
-
-# Waits up to 3 s for the window to show exactly the given picture.
-shows() {
-    local diff=""
-    for _ in $(seq 30); do
-        import -window "$window" "$work/shot.png"
-        convert "$work/shot.png" -sample 640x480\! "$work/shot-small.png"
-        diff="$(compare -metric AE "$work/shot-small.png" "$1" null: 2>&1 || true)"
-        [ "$diff" = "0" ] && return 0
-        sleep 0.1
-    done
-    echo "install check: the window differs from $(basename "$1") in $diff pixels" >&2
-    cp "$work/shot-small.png" "${TMPDIR:-/tmp}/install_check-last-shot.png" 2>/dev/null || true
-    return 1
-}
+open_window "$game"
 
 xdotool key Down Down Down Return
 shows "$work/keys-want.png" || fail "the key guide did not show"
@@ -108,13 +71,7 @@ shows "$work/missing-want.png" || fail "a missing page did not say so"
 xdotool key Return
 sleep 0.3
 xdotool key q
-for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
-kill -0 "$game_pid" 2>/dev/null && fail "q did not end the program within 2 s"
-set +e
-wait "$game_pid"
-status=$?
-set -e
-game_pid=""
+ends_within_2s "q"
 [ "$status" -eq 0 ] || fail "the program ended with status $status"
 [ -z "$(ls -A "$empty")" ] || fail "the program left files in its folder: $(ls -A "$empty")"
 echo "install check: ok"

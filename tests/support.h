@@ -1,0 +1,86 @@
+// What the tests share: a scratch current folder, whole files and pixel
+// counts on the headless twin's screen.
+#pragma once
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/headless.h"
+
+namespace support {
+
+// Pixels of colour c in the w x h box at (x, y).
+inline int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w, int h) {
+    int n = 0;
+    for (int yy = y; yy < y + h; yy++)
+        for (int xx = x; xx < x + w; xx++)
+            n += twin.pixel(xx, yy) == c;
+    return n;
+}
+
+inline bool ScreenBlack(const platform::HeadlessTwin& twin) { return Count(twin, 0, 0, 0, 640, 480) == 640 * 480; }
+
+inline std::string ReadFile(const std::string& name) {
+    std::ifstream in(name.c_str(), std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A fresh empty folder is the current one for the object's lifetime; what
+// the test left in it is removed with it.
+class ScratchFolder {
+public:
+    ScratchFolder() : ok(false) {
+        char* cwd = getcwd(nullptr, 0);
+        if (cwd != nullptr) {
+            home = cwd;
+            std::free(cwd);
+        }
+        char pattern[] = "/tmp/brixel-test-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) {
+            folder = pattern;
+            ok = chdir(folder.c_str()) == 0;
+        }
+    }
+    ~ScratchFolder() {
+        if (folder.empty()) {
+            return;
+        }
+        if (!home.empty() && chdir(home.c_str()) != 0) {
+            return;
+        }
+        DIR* dir = opendir(folder.c_str());
+        if (dir != nullptr) {
+            for (dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
+                const std::string name = entry->d_name;
+                if (name != "." && name != "..") {
+                    const std::string path = folder + "/" + name;
+                    if (std::remove(path.c_str()) != 0) {
+                        rmdir(path.c_str());
+                    }
+                }
+            }
+            closedir(dir);
+        }
+        rmdir(folder.c_str());
+    }
+    bool ready() const { return ok; }
+    const std::string& path() const { return folder; }
+
+private:
+    ScratchFolder(const ScratchFolder&);
+    ScratchFolder& operator=(const ScratchFolder&);
+
+    std::string home;
+    std::string folder;
+    bool ok;
+};
+
+}  // namespace support
