@@ -9,6 +9,9 @@ jobs="$(nproc)"
 
 scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt
 
+# The code follows .clang-format.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
 cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIXEL_WERROR=ON >/dev/null
 cmake --build build/check -j"$jobs"
 ctest --test-dir build/check --output-on-failure -j"$jobs"

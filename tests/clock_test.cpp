@@ -1,9 +1,10 @@
 // Time of day, pauses and the random generator.
+#include "platform/clock.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "platform/keyboard.h"
@@ -59,9 +60,11 @@ TEST(Clock, DelayKeepsKeysPressedMeanwhile) {
 TEST(Random, EqualSeedsGiveEqualSequencesWithinRange) {
     std::vector<int> first, second;
     platform::srand(42);
-    for (int i = 0; i < 1000; i++) first.push_back(platform::rand());
+    for (int i = 0; i < 1000; i++)
+        first.push_back(platform::rand());
     platform::srand(42);
-    for (int i = 0; i < 1000; i++) second.push_back(platform::rand());
+    for (int i = 0; i < 1000; i++)
+        second.push_back(platform::rand());
     EXPECT_EQ(first, second);
     for (int v : first) {
         EXPECT_GE(v, 0);

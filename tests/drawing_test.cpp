@@ -19,7 +19,8 @@ protected:
     int count(int c, int x0, int y0, int x1, int y1) const {
         int n = 0;
         for (int y = y0; y <= y1; y++)
-            for (int x = x0; x <= x1; x++) n += twin.pixel(x, y) == c;
+            for (int x = x0; x <= x1; x++)
+                n += twin.pixel(x, y) == c;
         return n;
     }
     int count_screen(int c) const { return count(c, 0, 0, 639, 479); }
@@ -119,7 +120,8 @@ TEST_F(Drawing, DrawingOffScreenIsClipped) {
 
 TEST_F(Drawing, EveryByteIsSafeToDraw) {
     char all[256];
-    for (int i = 1; i < 256; i++) all[i - 1] = static_cast<char>(i);
+    for (int i = 1; i < 256; i++)
+        all[i - 1] = static_cast<char>(i);
     all[255] = 0;
     setcolor(15);
     outtextxy(0, 0, all);

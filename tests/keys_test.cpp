@@ -17,7 +17,8 @@ namespace hid = platform::hid;
 std::string bytes_of(const KeyStroke& press, platform::KeyAction* action = nullptr) {
     platform::KeyBytesOut out;
     const platform::KeyAction a = platform::translate_key(press, &out);
-    if (action != nullptr) *action = a;
+    if (action != nullptr)
+        *action = a;
     return std::string(reinterpret_cast<const char*>(out.bytes), out.count);
 }
 
@@ -78,17 +79,21 @@ TEST(KeyMap, TextKeepsAsciiCharactersOnly) {
     EXPECT_EQ(text_bytes("H"), "H");
     EXPECT_EQ(text_bytes(" "), " ");
     EXPECT_EQ(text_bytes("\\"), "\\");
-    EXPECT_EQ(text_bytes("\xc3\xa9"), "");        // e acute
-    EXPECT_EQ(text_bytes("a\xe2\x82\xac" "b"), "ab");  // euro sign between two letters
+    EXPECT_EQ(text_bytes("\xc3\xa9"), "");  // e acute
+    EXPECT_EQ(text_bytes("a\xe2\x82\xac"
+                         "b"),
+              "ab");  // euro sign between two letters
     EXPECT_EQ(text_bytes("\x7f"), "");
 }
 
 TEST(KeyQueue, DropsBytesWhenFullAndKeepsOrder) {
     platform::KeyQueue q;
-    for (int i = 0; i < platform::KeyQueue::Capacity; i++) EXPECT_TRUE(q.push(static_cast<unsigned char>(i)));
+    for (int i = 0; i < platform::KeyQueue::Capacity; i++)
+        EXPECT_TRUE(q.push(static_cast<unsigned char>(i)));
     EXPECT_FALSE(q.push(7));
     EXPECT_GE(platform::KeyQueue::Capacity, 256);
-    for (int i = 0; i < platform::KeyQueue::Capacity; i++) EXPECT_EQ(q.pop(), i & 0xFF);
+    for (int i = 0; i < platform::KeyQueue::Capacity; i++)
+        EXPECT_EQ(q.pop(), i & 0xFF);
     EXPECT_EQ(q.pop(), -1);
 }
 

@@ -1,4 +1,6 @@
 // The main menu and the program's start and end, through the headless twin.
+#include "shell/menu.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -6,7 +8,6 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/brixelai.h"
-#include "shell/menu.h"
 
 namespace {
 
@@ -20,8 +21,10 @@ int entry_colour(const platform::HeadlessTwin& twin, int i) {
     for (int y = 150 + 50 * i; y < 158 + 50 * i; y++)
         for (int x = 50; x < 50 + 8 * 30; x++) {
             const int c = twin.pixel(x, y);
-            if (c == 0) continue;
-            if (colour != -1 && colour != c) return -1;
+            if (c == 0)
+                continue;
+            if (colour != -1 && colour != c)
+                return -1;
             colour = c;
         }
     return colour;
@@ -39,7 +42,8 @@ protected:
         for (int i = 0; i < 6; i++) {
             const int c = entry_colour(twin, i);
             if (c == 10) {
-                if (found != -1) return -2;
+                if (found != -1)
+                    return -2;
                 found = i;
             } else if (c != 15) {
                 return -3;
@@ -65,7 +69,8 @@ TEST_F(Menu, FirstPassDrawsTitleAndEntriesWithTheFirstHighlighted) {
     twin.call([&] {
         seen = highlighted();
         for (int y = 20; y < 44; y++)
-            for (int x = 199; x < 199 + 216; x++) title_pixels += twin.pixel(x, y) == 14;
+            for (int x = 199; x < 199 + 216; x++)
+                title_pixels += twin.pixel(x, y) == 14;
     });
     twin.keys("q", 10);
     EXPECT_EQ(menu(), 5);
@@ -106,7 +111,8 @@ TEST_F(Menu, ConfirmingKeysReturnTheEntryAndQReturnsFive) {
         // The menu leaves the screen clear.
         int lit = 0;
         for (int y = 0; y < 480; y++)
-            for (int x = 0; x < 640; x++) lit += twin.pixel(x, y) != 0;
+            for (int x = 0; x < 640; x++)
+                lit += twin.pixel(x, y) != 0;
         EXPECT_EQ(lit, 0);
     }
     EXPECT_FALSE(twin.ran_dry());

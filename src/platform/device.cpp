@@ -43,10 +43,14 @@ void FrameBuffer::set(int x, int y, int color) {
         dirty.y0 = dirty.y1 = y;
         return;
     }
-    if (x < dirty.x0) dirty.x0 = x;
-    if (x > dirty.x1) dirty.x1 = x;
-    if (y < dirty.y0) dirty.y0 = y;
-    if (y > dirty.y1) dirty.y1 = y;
+    if (x < dirty.x0)
+        dirty.x0 = x;
+    if (x > dirty.x1)
+        dirty.x1 = x;
+    if (y < dirty.y0)
+        dirty.y0 = y;
+    if (y > dirty.y1)
+        dirty.y1 = y;
 }
 
 int FrameBuffer::get(int x, int y) const {

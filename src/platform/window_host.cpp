@@ -130,9 +130,12 @@ public:
             return;
         }
         SDL_StopTextInput();
-        if (texture != nullptr) SDL_DestroyTexture(texture);
-        if (renderer != nullptr) SDL_DestroyRenderer(renderer);
-        if (screen_copy != nullptr) SDL_FreeSurface(screen_copy);
+        if (texture != nullptr)
+            SDL_DestroyTexture(texture);
+        if (renderer != nullptr)
+            SDL_DestroyRenderer(renderer);
+        if (screen_copy != nullptr)
+            SDL_FreeSurface(screen_copy);
         SDL_DestroyWindow(window);
         texture = nullptr;
         renderer = nullptr;
@@ -207,8 +210,8 @@ private:
         }
         if (renderer != nullptr) {
             SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                        ScreenWidth, ScreenHeight);
+            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
+                                        ScreenHeight);
             if (texture == nullptr) {
                 return fail(error);
             }

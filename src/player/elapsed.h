@@ -9,7 +9,7 @@
 // summed in a signed 16-bit integer that wraps. Exact for gaps up to 327.67 s;
 // across midnight it comes out 10752 above the true gap.
 inline int ElapsedHundredths(const platform::time& from, const platform::time& to) {
-    const int sum = (to.ti_hund - from.ti_hund) + 100 * (to.ti_sec - from.ti_sec) +
-                    6000 * (to.ti_min - from.ti_min) + 360000 * (to.ti_hour - from.ti_hour);
+    const int sum = (to.ti_hund - from.ti_hund) + 100 * (to.ti_sec - from.ti_sec) + 6000 * (to.ti_min - from.ti_min) +
+                    360000 * (to.ti_hour - from.ti_hour);
     return static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFF));
 }
