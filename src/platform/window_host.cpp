@@ -419,36 +419,82 @@ private:
             shown_h = target->h;
             repaint_all = true;
         }
-        int w = target->w;
-        int h = target->w * 3 / 4;
-        if (h > target->h) {
-            h = target->h;
-            w = target->h * 4 / 3;
+        Fit fit;
+        fit.w = target->w;
+        fit.h = target->w * 3 / 4;
+        if (fit.h > target->h) {
+            fit.h = target->h;
+            fit.w = target->h * 4 / 3;
         }
-        const int left = (target->w - w) / 2;
-        const int top = (target->h - h) / 2;
-        const Area area = repaint_all ? whole_screen() : pending_area;
+        fit.left = (target->w - fit.w) / 2;
+        fit.top = (target->h - fit.h) / 2;
         if (repaint_all) {
             SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
         }
-        copy_rows(screen_copy->pixels, screen_copy->pitch, area);
-
-        SDL_Rect from;
-        from.x = area.x0;
-        from.y = area.y0;
-        from.w = area.x1 - area.x0 + 1;
-        from.h = area.y1 - area.y0 + 1;
+        const Area area = repaint_all ? whole_screen() : pending_area;
         SDL_Rect to;
-        to.x = left + area.x0 * w / ScreenWidth;
-        to.y = top + area.y0 * h / ScreenHeight;
-        to.w = left + (area.x1 + 1) * w / ScreenWidth - to.x;
-        to.h = top + (area.y1 + 1) * h / ScreenHeight - to.y;
-        SDL_BlitScaled(screen_copy, &from, target, &to);
+        if (target->format->BytesPerPixel == 4) {
+            to = scale_into(target, fit, area);
+        } else {
+            to = blit_whole(target, fit);
+        }
         if (repaint_all) {
             SDL_UpdateWindowSurface(window);
-        } else {
+        } else if (to.w > 0 && to.h > 0) {
             SDL_UpdateWindowSurfaceRects(window, &to, 1);
         }
+    }
+
+    // Where the 640 x 480 picture lies in the window.
+    struct Fit {
+        int left, top, w, h;
+    };
+
+    // First window pixel whose source pixel is at or after `from`, with one
+    // mapping for the whole window, so that partial updates meet without seams.
+    static int first_shown(int from, int size, int source_size) {
+        return (from * size + source_size - 1) / source_size;
+    }
+
+    SDL_Rect scale_into(SDL_Surface* target, const Fit& fit, const Area& area) {
+        SDL_Rect to;
+        to.x = fit.left + first_shown(area.x0, fit.w, ScreenWidth);
+        to.y = fit.top + first_shown(area.y0, fit.h, ScreenHeight);
+        to.w = fit.left + first_shown(area.x1 + 1, fit.w, ScreenWidth) - to.x;
+        to.h = fit.top + first_shown(area.y1 + 1, fit.h, ScreenHeight) - to.y;
+        uint32_t colours[PaletteSize];
+        for (int i = 0; i < PaletteSize; i++) {
+            colours[i] =
+                SDL_MapRGB(target->format, (Palette[i] >> 16) & 0xFF, (Palette[i] >> 8) & 0xFF, Palette[i] & 0xFF);
+        }
+        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+            to.w = 0;
+            return to;
+        }
+        const uint8_t* src = device().screen.pixels();
+        for (int y = to.y; y < to.y + to.h; y++) {
+            const uint8_t* src_row = src + (y - fit.top) * ScreenHeight / fit.h * ScreenWidth;
+            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
+            for (int x = to.x; x < to.x + to.w; x++) {
+                row[x] = colours[src_row[(x - fit.left) * ScreenWidth / fit.w]];
+            }
+        }
+        if (SDL_MUSTLOCK(target)) {
+            SDL_UnlockSurface(target);
+        }
+        return to;
+    }
+
+    // For a window surface of another depth: SDL converts the whole picture.
+    SDL_Rect blit_whole(SDL_Surface* target, const Fit& fit) {
+        copy_rows(screen_copy->pixels, screen_copy->pitch, whole_screen());
+        SDL_Rect to;
+        to.x = fit.left;
+        to.y = fit.top;
+        to.w = fit.w;
+        to.h = fit.h;
+        SDL_BlitScaled(screen_copy, nullptr, target, &to);
+        return to;
     }
 
     void check_signal() {
