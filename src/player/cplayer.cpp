@@ -48,11 +48,15 @@ static void DrawTexts(const CPlayer& p) {
 
 static void DrawLevelText(const CPlayer& p) { outtextxy(p.PlayerX + 220, p.PlayerY + 360, p.Level); }
 
-// The shape dealt depends only on the hundredths of the clock at this moment.
-static int DealShape() {
+// The shapes dealt depend only on the hundredths of the clock at this moment.
+static void SeedFromClock() {
     platform::time reading;
     platform::gettime(&reading);
     platform::srand(reading.ti_hund);
+}
+
+static int DealShape() {
+    SeedFromClock();
     return platform::rand() % 7;
 }
 
@@ -60,9 +64,7 @@ void CPlayer::InitData() {
     PieceX = 4;
     PieceY = 0;
 
-    platform::time reading;
-    platform::gettime(&reading);
-    platform::srand(reading.ti_hund);
+    SeedFromClock();
     CurPiece.SetPiece(platform::rand() % 7);
     CurPiece.DrawPiece(PieceScreenX(*this, PieceX), PieceScreenY(*this, PieceY));
     NextPiece.SetPiece(platform::rand() % 7);

@@ -10,29 +10,6 @@
 #include "shell/games.h"
 #include "shell/gamescreen.h"
 
-// The human's keys: one byte, one command for the left-hand player. q ends
-// the game for both.
-static int16_t HumanKey(CPlayer& Player, int input, int16_t stillalive) {
-    switch (input) {
-        case 75:
-            return static_cast<int16_t>(Player.UpdField(0));
-        case 77:
-            return static_cast<int16_t>(Player.UpdField(1));
-        case 80:
-            return static_cast<int16_t>(Player.UpdField(2));
-        case 120:
-            return static_cast<int16_t>(Player.UpdField(3));
-        case 72:
-            return static_cast<int16_t>(Player.UpdField(4));
-        case 32:
-            return static_cast<int16_t>(Player.UpdField(5));
-        case 113:
-            return 0;
-        default:
-            return stillalive;
-    }
-}
-
 void PlayComputer() {
     int16_t stillalive = 1;
     const int16_t dif = static_cast<int16_t>(getdroptime());
@@ -55,7 +32,13 @@ void PlayComputer() {
 
     while (stillalive) {
         if (kbhit()) {
-            stillalive = HumanKey(Player, getch(), stillalive);
+            const int input = getch();
+            const int command = SoloCommand(input);
+            if (command >= 0) {
+                stillalive = static_cast<int16_t>(Player.UpdField(command));
+            } else if (input == 'q') {
+                stillalive = 0;
+            }
         }
         if (stillalive) {
             stillalive = static_cast<int16_t>(Player.UpdField());

@@ -10,26 +10,6 @@ static void SetGameTextStyle() {
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
 }
 
-// Single-player key map; -1 for a byte that is no command.
-static int SoloCommand(int input) {
-    switch (input) {
-        case 75:  // left arrow, K
-            return 0;
-        case 77:  // right arrow, M
-            return 1;
-        case 80:  // down arrow, P
-            return 2;
-        case 'x':
-            return 3;
-        case 72:  // up arrow, H
-            return 4;
-        case ' ':
-            return 5;
-        default:
-            return -1;
-    }
-}
-
 void PlayAlone() {
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 160);

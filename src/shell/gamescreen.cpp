@@ -38,3 +38,22 @@ int Outcome(const CPlayer& self, const CPlayer& other) {
     }
     return self.PlayField.Score > other.PlayField.Score ? 1 : 0;
 }
+
+int SoloCommand(int input) {
+    switch (input) {
+        case 75:  // left arrow, K
+            return 0;
+        case 77:  // right arrow, M
+            return 1;
+        case 80:  // down arrow, P
+            return 2;
+        case 'x':
+            return 3;
+        case 72:  // up arrow, H
+            return 4;
+        case ' ':
+            return 5;
+        default:
+            return -1;
+    }
+}

@@ -1,5 +1,5 @@
 // What every game screen shares: its credit line, the players' labels, the
-// end of a game and the outcome rule.
+// single human's key map, the end of a game and the outcome rule.
 #pragma once
 
 #include "player/cplayer.h"
@@ -14,3 +14,6 @@ void ShowGameOver(int x);
 void WaitAfterResults();
 // Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.
 int Outcome(const CPlayer& self, const CPlayer& other);
+// The key map of a single human player (alone, or against the computer):
+// the command for a key byte, or -1 for a byte that is none.
+int SoloCommand(int input);
