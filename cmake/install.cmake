@@ -1,14 +1,17 @@
 # Installing the game like any desktop game: its pages in the data folder
 # (the binary finds them relative to itself), a launcher, AppStream metadata,
-# an icon drawn at build time from the game's own cells, and a manual page.
+# icons drawn at build time from the game's own cells, and a manual page.
 
 set(BRIXEL_APP_ID ai.brixel.BrixelAI)
 
+add_library(brixel_png STATIC tools/png_writer.cpp)
+target_link_libraries(brixel_png PUBLIC ZLIB::ZLIB)
+
 add_executable(make_icon tools/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE brixel_game)
+target_link_libraries(make_icon PRIVATE brixel_game brixel_png)
 set(BRIXEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
-set(BRIXEL_ICON_SIZES 64 128 256)
-set(BRIXEL_ICON_FILES "")
+set(BRIXEL_ICON_SIZES 16 32 48 64 128 256)
+set(BRIXEL_ICON_FILES "${BRIXEL_ICON_DIR}/icon.svg")
 foreach(size IN LISTS BRIXEL_ICON_SIZES)
   list(APPEND BRIXEL_ICON_FILES "${BRIXEL_ICON_DIR}/${size}.png")
 endforeach()
@@ -28,6 +31,9 @@ foreach(size IN LISTS BRIXEL_ICON_SIZES)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${BRIXEL_APP_ID}.png)
 endforeach()
+install(FILES "${BRIXEL_ICON_DIR}/icon.svg"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${BRIXEL_APP_ID}.svg)
 install(FILES data/brixel-ai.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Shows a page as the headless twin draws it, for the install check.

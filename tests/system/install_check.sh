@@ -34,7 +34,7 @@ grep -qx 'Exec=brixel-ai' "$desktop" || fail "the launcher does not start brixel
 grep -qx "Icon=$app" "$desktop" || fail "the launcher names another icon"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" || fail "the metainfo names another launcher"
 
-for size in 64 128 256; do
+for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
     [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "the ${size}x${size} icon has another size"
