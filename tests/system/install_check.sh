@@ -38,7 +38,10 @@ for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
     [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "the ${size}x${size} icon has another size"
+    [ "$(identify -format "%[opaque]" "$icon" | tr A-Z a-z)" = "false" ] || fail "the ${size}x${size} icon has no transparent margin"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/$app.svg"
+[ "$(identify -format '%wx%h' "$svg" 2>/dev/null)" = "256x256" ] || fail "no readable scalable icon"
 
 manpage="$prefix/share/man/man6/brixel-ai.6"
 [ -f "$manpage" ] || fail "no manual page"
