@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Debian package as a player gets it: built from a copy of the tree with
 # dpkg-buildpackage (tests skipped, they ran already), the build leaves
-# nothing behind that git would see, lintian finds no errors or warnings,
+# nothing behind that git would see, lintian finds no errors or warnings in
+# the source or the binary package,
 # the files sit where Debian wants them, and the installed game started from
 # an empty folder under Xvfb shows its menu, opens the key guide and ends on
 # q with status 0.
@@ -36,7 +37,7 @@ mkdir -p "$tree"
 (cd "$source_dir" && git ls-files -co --exclude-standard -z | xargs -0 cp --parents -t "$tree")
 git -C "$tree" init -q
 git -C "$tree" add -A
-(cd "$tree" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >"$work/build.log" 2>&1 ||
+(cd "$tree" && DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc) >"$work/build.log" 2>&1 ||
     { tail -30 "$work/build.log" >&2; fail "dpkg-buildpackage failed"; }
 left="$(git -C "$tree" status --porcelain --untracked-files=all | grep -v '^A  ' || true)"
 [ -z "$left" ] || fail "the package build left files that git sees: $left"
