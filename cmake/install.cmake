@@ -42,6 +42,19 @@ if(BRIXEL_TESTS)
   target_link_libraries(render_page PRIVATE brixel_game)
 endif()
 
+# Makes the screenshots in screenshots/ (tools/make_screenshots.sh). The
+# test runs its sessions into a scratch folder, so that a change to the game
+# that breaks a session shows up before the pictures are made again.
+add_executable(make_screenshots EXCLUDE_FROM_ALL tools/make_screenshots.cpp)
+target_link_libraries(make_screenshots PRIVATE brixel_game brixel_png)
+if(BRIXEL_TESTS)
+  set_target_properties(make_screenshots PROPERTIES EXCLUDE_FROM_ALL OFF)
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
+  add_test(NAME screenshot_sessions
+    COMMAND sh -c "rm -f Results.txt && exec \"$0\" ." $<TARGET_FILE:make_screenshots>
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
+endif()
+
 # The viewer's fuzz target needs clang's libFuzzer, so it lives in a build of
 # its own (tests/system/fuzz_viewer.sh), never in the g++ build.
 option(BRIXEL_FUZZ "Build the libFuzzer targets (clang, with -fsanitize=fuzzer-no-link in the flags)" OFF)
