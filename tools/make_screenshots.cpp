@@ -23,35 +23,40 @@
 
 static const int Scale = 2;
 
-static std::string outdir;
-static bool allSaved = true;
+// Where the pictures go, and whether every one was made.
+class Pictures {
+public:
+    explicit Pictures(const std::string& dir) : dir(dir), ok(true) {}
+    bool AllMade() const { return ok; }
 
-// Saves the screen as it is now; a black screen means the session went
-// wrong, so it counts as a failure.
-static void Save(const platform::HeadlessTwin& twin, const char* name) {
-    const int w = 640 * Scale, h = 480 * Scale;
-    std::vector<uint8_t> px(static_cast<size_t>(w) * h);
-    bool drawn = false;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++) {
-            const int c = twin.pixel(x / Scale, y / Scale);
-            px[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(c);
-            drawn = drawn || c != 0;
+    // Saves the screen as it is now; a black screen means the session went
+    // wrong, so it counts as a failure.
+    void Save(const platform::HeadlessTwin& twin, const char* name) {
+        const int w = 640 * Scale, h = 480 * Scale;
+        std::vector<uint8_t> px(static_cast<size_t>(w) * h);
+        bool drawn = false;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) {
+                const int c = twin.pixel(x / Scale, y / Scale);
+                px[static_cast<size_t>(y) * w + x] = static_cast<uint8_t>(c);
+                drawn = drawn || c != 0;
+            }
+        uint32_t palette[16];
+        for (int i = 0; i < 16; i++)
+            palette[i] = static_cast<uint32_t>(getrgb(i));
+        const std::string path = dir + "/" + name;
+        if (!drawn || !WritePalettePng(path, px.data(), w, h, palette, 16)) {
+            std::fprintf(stderr, "make_screenshots: cannot make %s\n", path.c_str());
+            ok = false;
         }
-    uint32_t palette[16];
-    for (int i = 0; i < 16; i++)
-        palette[i] = static_cast<uint32_t>(getrgb(i));
-    const std::string path = outdir + "/" + name;
-    if (!drawn || !WritePalettePng(path, px.data(), w, h, palette, 16)) {
-        std::fprintf(stderr, "make_screenshots: cannot make %s\n", path.c_str());
-        allSaved = false;
     }
-}
 
-// A human at the keys, as well as the computer plays: before each piece it
-// reads its field and falling piece off the screen, rates the places with
-// the computer's own rating, and then turns, steps and drops at a human
-// pace. It never touches the computer opponent's target.
+private:
+    const std::string dir;
+    bool ok;
+};
+
+// The keys of one player: move left, move right, turn clockwise, drop.
 struct PlayerKeys {
     std::string left, right, turn, drop;
 };
@@ -60,6 +65,10 @@ static const PlayerKeys Solo = {std::string("\0K", 2), std::string("\0M", 2), "x
 static const PlayerKeys FriendLeft = {"a", "d", "1", "x"};
 static const PlayerKeys FriendRight = {std::string("\0K", 2), std::string("\0M", 2), "\\", " "};
 
+// A human at the keys, as well as the computer plays: before each piece it
+// reads its field and falling piece off the screen, rates the places with
+// the computer's own rating, and then turns, steps and drops at a human
+// pace. It never touches the computer opponent's target.
 class ScriptedHuman {
 public:
     ScriptedHuman(platform::HeadlessTwin& twin, const PlayerKeys& keys, int fieldX, int fieldY)
@@ -144,10 +153,10 @@ static bool Close(platform::HeadlessTwin& twin, const char* session) {
 }
 
 // The menu while the computer's demonstration has a stack going.
-static bool MenuSession() {
+static bool MenuSession(Pictures& pictures) {
     platform::HeadlessTwin twin;
     Open(twin);
-    twin.call([&] { Save(twin, "menu.png"); }, 75000);
+    twin.call([&] { pictures.Save(twin, "menu.png"); }, 75000);
     twin.keys("q", 10);
     menu();
     return Close(twin, "menu");
@@ -181,15 +190,15 @@ private:
 };
 
 // A game against the computer at the third pace, then its results.
-static bool ComputerSession() {
+static bool ComputerSession(Pictures& pictures) {
     platform::HeadlessTwin twin;
     Open(twin);
     ScriptedHuman human(twin, Solo, 20, 50);
     clearviewport();
     Turns turns(twin, {&human}, 26, 400, [&] {
-        twin.call([&] { Save(twin, "computer.png"); }, 600);
+        twin.call([&] { pictures.Save(twin, "computer.png"); }, 600);
         twin.keys("q", 10);
-        twin.call([&] { Save(twin, "results.png"); }, 3000);
+        twin.call([&] { pictures.Save(twin, "results.png"); }, 3000);
         twin.keys("\r", 10);
     });
     twin.keys("3", 500);
@@ -199,14 +208,14 @@ static bool ComputerSession() {
 }
 
 // Two players on one keyboard, taking turns at the keys.
-static bool FriendSession() {
+static bool FriendSession(Pictures& pictures) {
     platform::HeadlessTwin twin;
     Open(twin);
     ScriptedHuman left(twin, FriendLeft, 20, 50);
     ScriptedHuman right(twin, FriendRight, 330, 50);
     clearviewport();
     Turns turns(twin, {&left, &right}, 28, 150, [&] {
-        twin.call([&] { Save(twin, "friend.png"); }, 400);
+        twin.call([&] { pictures.Save(twin, "friend.png"); }, 400);
         twin.keys("q", 10);
         twin.keys("\r", 3000);
     });
@@ -220,9 +229,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
         return 2;
     }
-    outdir = argv[1];
-    bool ok = MenuSession();
-    ok = ComputerSession() && ok;
-    ok = FriendSession() && ok;
-    return ok && allSaved ? 0 : 1;
+    Pictures pictures(argv[1]);
+    bool ok = MenuSession(pictures);
+    ok = ComputerSession(pictures) && ok;
+    ok = FriendSession(pictures) && ok;
+    return ok && pictures.AllMade() ? 0 : 1;
 }
