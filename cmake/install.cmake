@@ -1,14 +1,17 @@
 # Installing the game like any desktop game: its pages in the data folder
 # (the binary finds them relative to itself), a launcher, AppStream metadata,
-# an icon drawn at build time from the game's own cells, and a manual page.
+# icons drawn at build time from the game's own cells, and a manual page.
 
 set(BRIXEL_APP_ID ai.brixel.BrixelAI)
 
+add_library(brixel_png STATIC tools/png_writer.cpp)
+target_link_libraries(brixel_png PUBLIC ZLIB::ZLIB)
+
 add_executable(make_icon tools/make_icon.cpp)
-target_link_libraries(make_icon PRIVATE brixel_game)
+target_link_libraries(make_icon PRIVATE brixel_game brixel_png)
 set(BRIXEL_ICON_DIR "${CMAKE_BINARY_DIR}/icons")
-set(BRIXEL_ICON_SIZES 64 128 256)
-set(BRIXEL_ICON_FILES "")
+set(BRIXEL_ICON_SIZES 16 32 48 64 128 256)
+set(BRIXEL_ICON_FILES "${BRIXEL_ICON_DIR}/icon.svg")
 foreach(size IN LISTS BRIXEL_ICON_SIZES)
   list(APPEND BRIXEL_ICON_FILES "${BRIXEL_ICON_DIR}/${size}.png")
 endforeach()
@@ -28,12 +31,28 @@ foreach(size IN LISTS BRIXEL_ICON_SIZES)
     DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
     RENAME ${BRIXEL_APP_ID}.png)
 endforeach()
+install(FILES "${BRIXEL_ICON_DIR}/icon.svg"
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+  RENAME ${BRIXEL_APP_ID}.svg)
 install(FILES data/brixel-ai.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 
 # Shows a page as the headless twin draws it, for the install check.
 if(BRIXEL_TESTS)
   add_executable(render_page tools/render_page.cpp)
   target_link_libraries(render_page PRIVATE brixel_game)
+endif()
+
+# Makes the screenshots in screenshots/ (tools/make_screenshots.sh). The
+# test runs its sessions into a scratch folder, so that a change to the game
+# that breaks a session shows up before the pictures are made again.
+add_executable(make_screenshots EXCLUDE_FROM_ALL tools/make_screenshots.cpp)
+target_link_libraries(make_screenshots PRIVATE brixel_game brixel_png)
+if(BRIXEL_TESTS)
+  set_target_properties(make_screenshots PROPERTIES EXCLUDE_FROM_ALL OFF)
+  file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
+  add_test(NAME screenshot_sessions
+    COMMAND sh -c "rm -f Results.txt && exec \"$0\" ." $<TARGET_FILE:make_screenshots>
+    WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
 endif()
 
 # The viewer's fuzz target needs clang's libFuzzer, so it lives in a build of

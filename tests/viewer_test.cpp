@@ -118,17 +118,21 @@ TEST_F(Viewer, PageThatCannotBeReadSaysWhy) {
     EXPECT_EQ(differing(shown("folder.txt"), page_of({"Cannot read folder.txt: Is a directory"})), 0);
 }
 
+// The build's own folders: bin in a plain build, games in the Debian package.
 TEST(InstalledDataDir, FollowsTheBinaryIntoItsPrefix) {
+    const std::string bin = BRIXEL_BIN_DIR_RELATIVE;
+    const std::string data = BRIXEL_DATA_DIR_RELATIVE;
     const struct {
-        const char* exe;
-        const char* dir;
+        std::string exe;
+        std::string dir;
     } cases[] = {
-        {"/usr/bin/brixel-ai", "/usr/share/brixel-ai"},
-        {"/tmp/stage/opt/bin/brixel-ai", "/tmp/stage/opt/share/brixel-ai"},
-        {"/bin/brixel-ai", "/share/brixel-ai"},
+        {"/usr/" + bin + "/brixel-ai", "/usr/" + data},
+        {"/tmp/stage/opt/" + bin + "/brixel-ai", "/tmp/stage/opt/" + data},
+        {"/" + bin + "/brixel-ai", "/" + data},
         {"/work/build/brixel-ai", ""},
         {"/usr/sbin/brixel-ai", ""},
-        {"/usr/bin/games/brixel-ai", ""},
+        {"/usr/" + bin + "/more/brixel-ai", ""},
+        {"/usr/x" + bin + "/brixel-ai", ""},
         {"brixel-ai", ""},
         {"", ""},
     };

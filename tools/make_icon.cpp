@@ -1,58 +1,63 @@
-// Makes the desktop icon from the game's own cells: a piece coming down onto
-// a stack, drawn with DrawBlock on the headless twin, cut to a square and
-// written at 64, 128 and 256 pixels (each pixel scaled up whole, so the cells
-// stay sharp).
+// Makes the desktop icon from the game's own cells (DrawIcon): PNGs at the
+// hicolor sizes, and a scalable SVG of the same cells as laid out at 256.
 //
-// Usage: make_icon OUTDIR   (writes OUTDIR/64.png, OUTDIR/128.png, OUTDIR/256.png)
+// Usage: make_icon OUTDIR   (writes OUTDIR/SIZE.png for each size, OUTDIR/icon.svg)
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
-#include "playfield/cpiece.h"
+#include "png_writer.h"
+#include "shell/icon.h"
 
-// The scene on a 3 x 3 grid of cells, row by row; 0 leaves the cell empty.
-static const int Scene[3][3] = {
-    {0, 7, 0},
-    {7, 7, 7},
-    {4, 2, 1},
-};
+static const int Sizes[] = {16, 32, 48, 64, 128, 256};
+static const int SvgSize = 256;
 
-static const int Side = 64;
+static std::string Rect(int x, int y, int w, int h, int color) {
+    char text[160];
+    std::snprintf(text, sizeof(text), "  <rect x=\"%d\" y=\"%d\" width=\"%d\" height=\"%d\" fill=\"#%06lx\"/>\n", x, y,
+                  w, h, getrgb(color));
+    return text;
+}
+
+static bool WriteSvg(const std::string& path) {
+    IconCell cells[IconCellCount];
+    IconLayout(SvgSize, cells);
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + std::to_string(SvgSize) + "\" height=\"" +
+                      std::to_string(SvgSize) + "\" viewBox=\"0 0 " + std::to_string(SvgSize) + " " +
+                      std::to_string(SvgSize) + "\" shape-rendering=\"crispEdges\">\n";
+    for (const IconCell& c : cells) {
+        svg += Rect(c.x, c.y, c.width, c.height, c.outlineColor);
+        svg += Rect(c.x + c.outline, c.y + c.outline, c.width - 2 * c.outline, c.height - 2 * c.outline, c.color);
+    }
+    svg += "</svg>\n";
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (f == nullptr) {
+        return false;
+    }
+    const bool written = std::fputs(svg.c_str(), f) >= 0;
+    return std::fclose(f) == 0 && written;
+}
 
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
         return 2;
     }
-    platform::HeadlessTwin twin;
-    int d = DETECT, m = 0;
-    initgraph(&d, &m, "");
-
-    // Three cells make 49 x 61 pixels; centre them in the square.
-    const int left = (Side - (3 * 16 + 1)) / 2;
-    const int top = (Side - (3 * 20 + 1)) / 2;
-    for (int row = 0; row < 3; row++)
-        for (int col = 0; col < 3; col++)
-            if (Scene[row][col] != 0) {
-                DrawBlock(left + 16 * col, top + 20 * row, Scene[row][col]);
-            }
-
     const std::string dir = argv[1];
-    for (int scale = 1; scale <= 4; scale *= 2) {
-        const int n = Side * scale;
-        std::vector<uint8_t> px(static_cast<size_t>(n) * n);
-        for (int y = 0; y < n; y++)
-            for (int x = 0; x < n; x++)
-                px[static_cast<size_t>(y) * n + x] = static_cast<uint8_t>(twin.pixel(x / scale, y / scale));
-        const std::string path = dir + "/" + std::to_string(n) + ".png";
-        if (!platform::write_png(path, px.data(), n, n)) {
+    for (const int size : Sizes) {
+        std::vector<uint32_t> rgba(static_cast<size_t>(size) * size);
+        DrawIcon(size, rgba.data());
+        const std::string path = dir + "/" + std::to_string(size) + ".png";
+        if (!WriteRgbaPng(path, rgba.data(), size, size)) {
             std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
             return 1;
         }
     }
-    closegraph();
+    if (!WriteSvg(dir + "/icon.svg")) {
+        std::fprintf(stderr, "make_icon: cannot write %s/icon.svg\n", dir.c_str());
+        return 1;
+    }
     return 0;
 }

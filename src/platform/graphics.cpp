@@ -192,3 +192,5 @@ void fillpoly(int numpoints, const int* polypoints) {
 }
 
 int getpixel(int x, int y) { return device().screen.get(x, y); }
+
+unsigned long getrgb(int color) { return platform::Palette[color & (platform::PaletteSize - 1)]; }

@@ -42,3 +42,6 @@ void line(int x1, int y1, int x2, int y2);
 void drawpoly(int numpoints, const int* polypoints);
 
 int getpixel(int x, int y);
+
+// A palette colour as 0xRRGGBB, for pictures made away from the screen.
+unsigned long getrgb(int color);

@@ -34,11 +34,23 @@ grep -qx 'Exec=brixel-ai' "$desktop" || fail "the launcher does not start brixel
 grep -qx "Icon=$app" "$desktop" || fail "the launcher names another icon"
 grep -q "<launchable type=\"desktop-id\">$app.desktop</launchable>" "$metainfo" || fail "the metainfo names another launcher"
 
-for size in 64 128 256; do
+# The screenshots the metainfo and the README show are the ones committed,
+# at twice the screen's size.
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+shots="$( (grep -o 'screenshots/[a-z]*\.png' "$metainfo" "$source_dir/README.md" || true) | sed 's/.*://' | sort -u)"
+[ -n "$shots" ] || fail "the metainfo and README show no screenshots"
+for shot in $shots; do
+    [ "$(identify -format '%wx%h' "$source_dir/$shot" 2>/dev/null)" = "1280x960" ] || fail "$shot is missing or not 1280 x 960"
+done
+
+for size in 16 32 48 64 128 256; do
     icon="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
     [ -f "$icon" ] || fail "no ${size}x${size} icon"
     [ "$(identify -format '%wx%h' "$icon")" = "${size}x${size}" ] || fail "the ${size}x${size} icon has another size"
+    [ "$(identify -format "%[opaque]" "$icon" | tr A-Z a-z)" = "false" ] || fail "the ${size}x${size} icon has no transparent margin"
 done
+svg="$prefix/share/icons/hicolor/scalable/apps/$app.svg"
+[ "$(identify -format '%wx%h' "$svg" 2>/dev/null)" = "256x256" ] || fail "no readable scalable icon"
 
 manpage="$prefix/share/man/man6/brixel-ai.6"
 [ -f "$manpage" ] || fail "no manual page"
