@@ -106,6 +106,9 @@ public:
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
             scale = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
         }
+        // From the moment the window shows, Ctrl+C and SIGTERM close it.
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
         window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                                   ScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
@@ -116,8 +119,6 @@ public:
         }
         SDL_StartTextInput();
         find_display_connection();
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
         pending = true;
         pending_area = whole_screen();
         repaint_all = true;
@@ -232,6 +233,8 @@ private:
             close();
         } else {
             SDL_Quit();
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
         }
         return false;
     }
