@@ -185,6 +185,24 @@ TEST_F(ResultsLog, RecordThatCannotBeWrittenWholeEndsTheProgramSayingWhy) {
     EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: No space left on device\n$");
 }
 
+// The face says when graphics close, so the order of the ending shows.
+class ClosingTwin : public platform::HeadlessTwin {
+public:
+    void close() override { std::fprintf(stderr, "graphics closed\n"); }
+};
+
+TEST(ResultsLogEnding, GraphicsCloseBeforeTheLineIsPrinted) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    ClosingTwin twin;
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    ASSERT_EQ(symlink("/dev/full", "Results.txt"), 0);
+    CPlayer p(160, 50);
+    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1),
+                "^graphics closed\nResults.txt: No space left on device\n$");
+}
+
 class Games : public ScratchFolder {
 protected:
     void SetUp() override {
