@@ -9,8 +9,9 @@
 // page's glyphs (the triangles right and left, the peseta sign, the reversed
 // not sign, infinity, intersection and identical to), and their tables give
 // twelve Greek letters of the code page glyphs of other characters (alpha
-// shows as sharp s, Gamma as a box corner); those nineteen are drawn below
-// for this program and take the place of the font's.
+// shows as sharp s, Gamma as a box piece); those nineteen are drawn below
+// for this program, fall under its own licence, and take the place of the
+// font's. The double-line box pieces keep the font's single-line look.
 //
 // Usage: psf_to_cpp FONT.psf[.gz] OUT.cpp
 #include <zlib.h>
