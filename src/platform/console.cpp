@@ -44,8 +44,12 @@ int read_console_byte() {
     std::memset(&restore, 0, sizeof(restore));
     restore.sa_handler = restore_and_end;
     sigemptyset(&restore.sa_mask);
+    // A signal the program was started to ignore stays ignored.
     for (int i = 0; i < EndingSignalCount; i++) {
-        sigaction(EndingSignals[i], &restore, &saved[i]);
+        sigaction(EndingSignals[i], nullptr, &saved[i]);
+        if (saved[i].sa_handler != SIG_IGN) {
+            sigaction(EndingSignals[i], &restore, nullptr);
+        }
     }
     struct termios raw = terminal_mode;
     raw.c_lflag &= ~(ICANON | ECHO);
