@@ -1,7 +1,9 @@
 #!/bin/bash
 # Installs what the tests need, builds with warnings as errors, runs the whole
 # suite, runs it again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the checks of the real program (window, install, fuzzing).
+# then the checks of the real program (window, results log, install,
+# fuzzing), and the window and results-log checks again on the sanitizer
+# build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -23,15 +25,27 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 
 passed=0
 failed=0
-for check in tests/system/*.sh; do
-    [ -e "$check" ] || continue
-    echo "== $check"
-    if bash "$check" "$here/build/check"; then
+run_check() {
+    echo "== $*"
+    if "$@"; then
         passed=$((passed + 1))
     else
-        echo "FAILED: $check"
+        echo "FAILED: $*"
         failed=$((failed + 1))
     fi
+}
+for check in tests/system/*.sh; do
+    [ -e "$check" ] || continue
+    run_check bash "$check" "$here/build/check"
+done
+# The real window on the sanitizer build, also ending on a results log that
+# cannot be written: a leak or undefined behaviour of ours fails it; only the
+# system libraries' own start-up leaks are suppressed.
+for check in window_check results_check; do
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+        LSAN_OPTIONS="suppressions=$here/tests/system/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_check bash "tests/system/$check.sh" "$here/build/sanitize"
 done
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

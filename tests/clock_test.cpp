@@ -36,14 +36,36 @@ TEST(Clock, ReadsTheTimeOfDayWithHundredthsAndWrapsAtMidnight) {
     EXPECT_EQ(ElapsedHundredths(before, after), 7 + 10752);
 }
 
-TEST(Clock, ElapsedTimeIsExactUpToTheSixteenBitLimitThenWraps) {
-    platform::HeadlessTwin twin;
-    twin.set_time_of_day(10, 0, 0, 0);
-    const platform::time start = now();
-    twin.advance_ms(327670);
-    EXPECT_EQ(ElapsedHundredths(start, now()), 32767);
-    twin.advance_ms(10);
-    EXPECT_EQ(ElapsedHundredths(start, now()), -32768);
+// Exact up to the 16-bit limit; a longer gap counts as due (the largest
+// count), across midnight too; a short gap across midnight keeps its
+// classic result, also where that wraps negative.
+TEST(Clock, ElapsedTimeIsExactUpToTheSixteenBitLimitAndALongerGapIsDue) {
+    const struct {
+        int hour, minute, second;
+        long long gap_ms;
+        int elapsed;
+    } cases[] = {
+        {10, 0, 0, 0, 0},
+        {10, 0, 0, 1500, 150},
+        {10, 0, 0, 327670, 32767},
+        {10, 0, 0, 327680, 32767},
+        {10, 0, 0, 340000, 32767},
+        {10, 0, 0, 12LL * 3600 * 1000, 32767},
+        {23, 59, 59, 1000, 100 + 10752},
+        {23, 59, 59, 220150, 22015 + 10752},
+        {23, 59, 59, 220160, 22016 + 10752 - 65536},
+        {23, 59, 59, 327670, 32767 + 10752 - 65536},
+        {23, 59, 59, 327680, 32767},
+        {23, 59, 59, 3600000, 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.hour << ":" << c.minute << " + " << c.gap_ms << " ms");
+        platform::HeadlessTwin twin;
+        twin.set_time_of_day(c.hour, c.minute, c.second, 0);
+        const platform::time start = now();
+        twin.advance_ms(c.gap_ms);
+        EXPECT_EQ(ElapsedHundredths(start, now()), c.elapsed);
+    }
 }
 
 TEST(Clock, DelayKeepsKeysPressedMeanwhile) {

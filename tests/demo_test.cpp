@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 #include "ai/ai.h"
+#include "platform/font.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "shell/menu.h"
@@ -75,10 +79,24 @@ TEST_F(Demo, StepsEveryFifteenHundredthsAndNeverInBursts) {
     demo.End();
 }
 
+// Pixels a text of the 8 x 8 font sets.
+int Ink(const char* text) {
+    int n = 0;
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c != 0; ++c)
+        for (int row = 0; row < 8; row++)
+            for (int bit = 0; bit < 8; bit++)
+                n += (platform::Font8x8[*c][row] >> bit) & 1;
+    return n;
+}
+
 // Left to itself the demonstration's game ends within half an hour of play;
-// the menu stays and the demonstration starts over in place.
+// the menu stays and the demonstration starts over in place, with nothing
+// of the previous game left: the field holds only the new falling piece
+// (four cells of one colour) and the texts read as at the start.
 TEST_F(Demo, GameOverRestartsInPlaceAndTheMenuStays) {
-    int most = 0, restarted_at = -1, after_restart = -1, highlight = -1;
+    int most = 0, restarted_at = -1, highlight = -1;
+    std::set<int> colours_after;
+    int cells_after = -1, texts_ink = -1;
     for (int s = 1; s <= 1800; s++) {
         twin.call(
             [&, s] {
@@ -86,7 +104,12 @@ TEST_F(Demo, GameOverRestartsInPlaceAndTheMenuStays) {
                 if (restarted_at < 0) {
                     if (most > 20 && shown <= 4) {
                         restarted_at = s;
-                        after_restart = shown;
+                        cells_after = shown;
+                        for (int c = 0; c < MaxFieldX; c++)
+                            for (int r = 0; r < MaxFieldY; r++)
+                                if (twin.pixel(339 + 16 * c + 8, 50 + 20 * r + 10) != 0)
+                                    colours_after.insert(twin.pixel(339 + 16 * c + 8, 50 + 20 * r + 10));
+                        texts_ink = Count(15, 539, 350, 100, 68);
                         highlight = Count(10, 50, 150, 120, 8);
                     }
                     most = std::max(most, shown);
@@ -99,7 +122,9 @@ TEST_F(Demo, GameOverRestartsInPlaceAndTheMenuStays) {
     EXPECT_EQ(menu(), 1);
     EXPECT_FALSE(twin.ran_dry());
     ASSERT_GT(restarted_at, 0) << "most cells shown " << most;
-    EXPECT_GE(after_restart, 0);
+    EXPECT_EQ(cells_after, 4);
+    EXPECT_EQ(colours_after.size(), 1u);
+    EXPECT_EQ(texts_ink, Ink("Score : 0") + Ink("Lines : 0") + Ink("Level : 1"));
     EXPECT_GT(highlight, 0);
 }
 

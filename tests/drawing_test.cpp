@@ -1,6 +1,9 @@
 // Pixel footprints of the drawing operations on the shared frame buffer.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/graphics.h"
 #include "platform/headless.h"
 
@@ -111,22 +114,53 @@ TEST_F(Drawing, DrawingOffScreenIsClipped) {
     draw_cell(-1000, -1000, 8, 4);
     setcolor(15);
     line(-50, -50, 700, 700);
-    outtextxy(630, 475, "WWWW");
-    outtextxy(-20000, 20000, "x");
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
-    outtextxy(600, -10, "clip");
-    EXPECT_EQ(twin.pixel(639, 479), 15);
+    EXPECT_EQ(twin.pixel(479, 479), 15);
 }
 
-TEST_F(Drawing, EveryByteIsSafeToDraw) {
-    char all[256];
-    for (int i = 1; i < 256; i++)
-        all[i - 1] = static_cast<char>(i);
-    all[255] = 0;
+// Characters that would reach past an edge of the screen are left out
+// whole: a row from x = 100 shows 67 characters, the 68th not even in part.
+TEST_F(Drawing, OnlyWholeCharactersInsideTheScreenAreDrawn) {
     setcolor(15);
-    outtextxy(0, 0, all);
-    outtextxy(0, 8, "A");
-    EXPECT_GT(count(15, 0, 8, 7, 15), 0);  // ordinary letters have glyphs
+    outtextxy(100, 0, std::string(70, 'H').c_str());
+    EXPECT_GT(count(15, 628, 0, 635, 7), 0);
+    EXPECT_EQ(count(15, 636, 0, 639, 7), 0);
+    clearviewport();
+    outtextxy(-4, 100, "HH");  // the first reaches past the left edge
+    outtextxy(300, 476, "H");  // past the bottom
+    outtextxy(300, -4, "H");   // past the top
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
+    outtextxy(620, 200, "H");  // a big one past the right edge
+    EXPECT_EQ(count(15, 0, 100, 3, 107), 0);
+    EXPECT_GT(count(15, 4, 100, 11, 107), 0);
+    EXPECT_EQ(count_screen(15), count(15, 4, 100, 11, 107));
+}
+
+// Code page 437 whole: every byte but the blanks (space, no-break space)
+// draws something, and the Greek letters are not glyphs of other characters
+// (the console font gives alpha the sharp s, Gamma a box piece).
+TEST_F(Drawing, EveryByteOfTheCodePageHasItsGlyph) {
+    setcolor(15);
+    std::vector<std::vector<int>> glyphs(256);
+    for (int byte = 1; byte < 256; byte++) {
+        clearviewport();
+        const char text[2] = {static_cast<char>(byte), 0};
+        outtextxy(0, 0, text);
+        for (int y = 0; y < 8; y++)
+            for (int x = 0; x < 8; x++)
+                glyphs[byte].push_back(twin.pixel(x, y));
+        if (byte == 32 || byte == 255) {
+            EXPECT_EQ(count_screen(15), 0) << byte;
+        } else {
+            EXPECT_GT(count_screen(15), 0) << byte;
+        }
+    }
+    for (int greek = 224; greek <= 238; greek++) {
+        for (int other = 1; other < 256; other++) {
+            if (other != greek) {
+                EXPECT_NE(glyphs[greek], glyphs[other]) << greek << " looks like " << other;
+            }
+        }
+    }
 }
 
 }  // namespace

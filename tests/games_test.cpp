@@ -3,6 +3,7 @@
 #include "shell/games.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -156,6 +157,50 @@ TEST_F(ResultsLog, LogThatCannotBeOpenedEndsTheProgramSayingWhy) {
     EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
     EXPECT_EXIT(p.PrintData("AI", 1, 20), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
     EXPECT_EQ(rmdir("Results.txt"), 0);
+}
+
+// A write that fails or stops short ends the program as an unopenable log
+// does, and leaves the log byte for byte as it was: a computer's record goes
+// whole with its AI Level line or not at all.
+TEST_F(ResultsLog, RecordThatCannotBeWrittenWholeEndsTheProgramSayingWhy) {
+    CPlayer p(160, 50);
+    const std::string old = Record("Player", 5, 500, 1, 30);
+    {
+        std::ofstream log("Results.txt", std::ios::binary);
+        log << old;
+    }
+    const std::string six_lines = Record("AI - Winner!", 0, 0, 1, 0);
+    const auto all_but_the_ai_line = [&] {
+        struct rlimit r;
+        r.rlim_cur = old.size() + six_lines.size();
+        r.rlim_max = RLIM_INFINITY;
+        setrlimit(RLIMIT_FSIZE, &r);
+        p.PrintData("AI", 1, 20);
+    };
+    EXPECT_EXIT(all_but_the_ai_line(), ::testing::ExitedWithCode(1), "^Results.txt: File too large\n$");
+    EXPECT_EQ(Log(), old);
+
+    ASSERT_EQ(std::remove("Results.txt"), 0);
+    ASSERT_EQ(symlink("/dev/full", "Results.txt"), 0);
+    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: No space left on device\n$");
+}
+
+// The face says when graphics close, so the order of the ending shows.
+class ClosingTwin : public platform::HeadlessTwin {
+public:
+    void close() override { std::fprintf(stderr, "graphics closed\n"); }
+};
+
+TEST(ResultsLogEnding, GraphicsCloseBeforeTheLineIsPrinted) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    ClosingTwin twin;
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    ASSERT_EQ(symlink("/dev/full", "Results.txt"), 0);
+    CPlayer p(160, 50);
+    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1),
+                "^graphics closed\nResults.txt: No space left on device\n$");
 }
 
 class Games : public ScratchFolder {

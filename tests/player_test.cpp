@@ -258,6 +258,26 @@ TEST_F(Player, GravityAcrossMidnightStepsAtOnceThenPacesNormally) {
     EXPECT_EQ(p.PieceY, 2);
 }
 
+// A laptop suspended mid-game, or the program stopped for minutes: the gap
+// is too long for the clock rule's count, so the piece falls once at once
+// and then paces normally.
+TEST_F(Player, GravityAfterAGapTooLongForTheCountStepsAtOnceThenPacesNormally) {
+    for (long long gap_ms : {327680LL, 340000LL, 3600000LL}) {
+        SCOPED_TRACE(gap_ms);
+        CPlayer p(160, 50);
+        twin.advance_ms(gap_ms);
+        EXPECT_EQ(p.UpdField(), 1);
+        EXPECT_EQ(p.PieceY, 1);
+        twin.advance_ms(1490);
+        EXPECT_EQ(p.UpdField(), 1);
+        EXPECT_EQ(p.PieceY, 1);
+        twin.advance_ms(10);
+        EXPECT_EQ(p.UpdField(), 1);
+        EXPECT_EQ(p.PieceY, 2);
+        p.Reset();
+    }
+}
+
 TEST_F(Player, LevelTable) {
     CPlayer p(160, 50);
     const int table[][3] = {

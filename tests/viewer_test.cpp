@@ -112,10 +112,72 @@ TEST_F(Viewer, DrawsEachLineOnItsOwnRow) {
     }
 }
 
-TEST_F(Viewer, PageThatCannotBeReadSaysWhy) {
-    EXPECT_EQ(differing(shown("nowhere.txt"), page_of({"Cannot open nowhere.txt: No such file or directory"})), 0);
+// Whatever the page is, the viewer returns at once: a pipe without a
+// writer, a device without end or a link loop only say why on the first row.
+TEST_F(Viewer, PageThatCannotBeReadSaysWhyWithoutWaiting) {
     ASSERT_EQ(mkdir("folder.txt", 0755), 0);
-    EXPECT_EQ(differing(shown("folder.txt"), page_of({"Cannot read folder.txt: Is a directory"})), 0);
+    ASSERT_EQ(mkfifo("fifo.txt", 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.txt"), 0);
+    ASSERT_EQ(symlink("loop.txt", "loop.txt"), 0);
+    const struct {
+        const char* name;
+        const char* row;
+    } cases[] = {
+        {"nowhere.txt", "Cannot open nowhere.txt: No such file or directory"},
+        {"folder.txt", "Cannot open folder.txt: not a regular file"},
+        {"fifo.txt", "Cannot open fifo.txt: not a regular file"},
+        {"zero.txt", "Cannot open zero.txt: not a regular file"},
+        {"loop.txt", "Cannot open loop.txt: Too many levels of symbolic links"},
+    };
+    alarm(20);  // a viewer that blocks fails here instead of hanging
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(differing(shown(c.name), page_of({c.row})), 0);
+    }
+    alarm(0);
+}
+
+// Bytes this process has read so far, from the kernel's own count.
+long long BytesRead() {
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    long long value = 0;
+    while (io >> key >> value) {
+        if (key == "rchar:")
+            return value;
+    }
+    return -1;
+}
+
+// Only 32 rows fit on the screen: a 10 MB page shows them and reads little
+// more, in short lines or in one endless line.
+TEST_F(Viewer, HugePageIsReadOnlyAsFarAsTheScreenShows) {
+    std::string lines;
+    std::vector<std::string> rows;
+    for (int i = 0; lines.size() < 10000000; i++) {
+        const std::string row = "row " + std::to_string(i);
+        lines += row + "\n";
+        if (rows.size() < 32)
+            rows.push_back(row);
+    }
+    const std::string endless(10000000, 'z');
+    const struct {
+        const char* what;
+        const std::string& file;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"short lines", lines, rows},
+        {"one endless line", endless, std::vector<std::string>(32, std::string(99, 'z'))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write("huge.txt", c.file);
+        const long long before = BytesRead();
+        const std::vector<int> got = shown("huge.txt");
+        const long long read = BytesRead() - before;
+        EXPECT_EQ(differing(got, page_of(c.rows)), 0);
+        EXPECT_LT(read, 64 * 1024);
+    }
 }
 
 // The build's own folders: bin in a plain build, games in the Debian package.

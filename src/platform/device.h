@@ -75,6 +75,12 @@ public:
     // One byte from the text console, for when graphics could not start.
     // End of input counts as a key.
     virtual int console_getch() = 0;
+    // Makes files just written survive the program, where the face keeps
+    // them somewhere of its own; on failure fills error and returns false.
+    virtual bool persist_files(std::string* error) {
+        (void)error;
+        return true;
+    }
 };
 
 struct Device {

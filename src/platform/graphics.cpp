@@ -71,6 +71,21 @@ int getcolor() { return device().color; }
 
 void settextstyle(int, int, int charsize) { device().text_size = std::max(0, charsize); }
 
+static void draw_glyph(Device& dev, int x, int y, int scale, const unsigned char* glyph) {
+    for (int row = 0; row < 8; row++) {
+        for (int col = 0; col < 8; col++) {
+            if ((glyph[row] & (0x80 >> col)) == 0) {
+                continue;
+            }
+            for (int dy = 0; dy < scale; dy++) {
+                for (int dx = 0; dx < scale; dx++) {
+                    dev.screen.set(x + col * scale + dx, y + row * scale + dy, dev.color);
+                }
+            }
+        }
+    }
+}
+
 void outtextxy(int x, int y, const char* textstring) {
     if (textstring == nullptr) {
         return;
@@ -78,24 +93,17 @@ void outtextxy(int x, int y, const char* textstring) {
     Device& dev = device();
     const int scale = dev.text_size < 1 ? 1 : dev.text_size;
     const int advance = 8 * scale;
+    // Like the classic bitmap font, only characters that lie whole inside
+    // the screen are drawn.
+    const bool rows_inside = y >= 0 && y + advance <= platform::ScreenHeight;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(textstring); *c != 0; ++c) {
-        const unsigned char* glyph = platform::Font8x8[*c];
-        for (int row = 0; row < 8; row++) {
-            for (int col = 0; col < 8; col++) {
-                if ((glyph[row] & (0x80 >> col)) == 0) {
-                    continue;
-                }
-                for (int dy = 0; dy < scale; dy++) {
-                    for (int dx = 0; dx < scale; dx++) {
-                        dev.screen.set(x + col * scale + dx, y + row * scale + dy, dev.color);
-                    }
-                }
-            }
-        }
-        x += advance;
-        if (x >= platform::ScreenWidth) {
+        if (x + advance > platform::ScreenWidth) {
             break;  // the rest of the text is off the screen
         }
+        if (rows_inside && x >= 0) {
+            draw_glyph(dev, x, y, scale, platform::Font8x8[*c]);
+        }
+        x += advance;
     }
 }
 

@@ -6,7 +6,6 @@
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/time.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "console.h"
 #include "device.h"
 #include "keymap.h"
 
@@ -106,6 +106,9 @@ public:
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
             scale = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
         }
+        // From the moment the window shows, Ctrl+C and SIGTERM close it.
+        std::signal(SIGINT, on_signal);
+        std::signal(SIGTERM, on_signal);
         window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                                   ScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         if (window == nullptr) {
@@ -116,8 +119,6 @@ public:
         }
         SDL_StartTextInput();
         find_display_connection();
-        std::signal(SIGINT, on_signal);
-        std::signal(SIGTERM, on_signal);
         pending = true;
         pending_area = whole_screen();
         repaint_all = true;
@@ -167,7 +168,7 @@ public:
 
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
 
-    int console_getch() override { return read_console_byte(); }
+    int console_getch() override { return platform::read_console_byte(); }
 
 private:
     // SDL would quietly fall back to an invisible off-screen display; a game
@@ -232,6 +233,8 @@ private:
             close();
         } else {
             SDL_Quit();
+            std::signal(SIGINT, SIG_DFL);
+            std::signal(SIGTERM, SIG_DFL);
         }
         return false;
     }
@@ -510,24 +513,6 @@ private:
     void quit_now(int status) {
         close();
         std::exit(status);
-    }
-
-    static int read_console_byte() {
-        unsigned char byte = 0;
-        if (isatty(STDIN_FILENO)) {
-            struct termios saved;
-            if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-                struct termios raw = saved;
-                raw.c_lflag &= ~(ICANON | ECHO);
-                raw.c_cc[VMIN] = 1;
-                raw.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-                const ssize_t n = read(STDIN_FILENO, &byte, 1);
-                tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-                return n == 1 ? byte : -1;
-            }
-        }
-        return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
     }
 
     SDL_Window* window;

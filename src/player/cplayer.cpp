@@ -1,11 +1,13 @@
 #include "player/cplayer.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/graphics.h"
+#include "platform/message.h"
+#include "platform/records.h"
 #include "player/elapsed.h"
 
 static const char* const ResultsFile = "Results.txt";
@@ -321,18 +323,19 @@ void CPlayer::UpdateText() {
     }
 }
 
-// The results log only ever grows; a log that cannot be opened ends the
-// program, after telling the user why.
-static FILE* OpenResults() {
-    FILE* log = std::fopen(ResultsFile, "a+");
-    if (log == nullptr) {
-        const int reason = errno;
-        closegraph();
-        std::fprintf(stderr, "%s: %s\n", ResultsFile, std::strerror(reason));
-        std::exit(1);
+// The results log only ever grows, and only by whole records. A record
+// that cannot be appended ends the program, after telling the user why, on
+// standard error and where a user without a terminal sees it too.
+static void AppendRecord(const std::string& record) {
+    std::string reason;
+    if (platform::append_record(ResultsFile, record, &reason)) {
+        return;
     }
-    std::fseek(log, 0, SEEK_END);
-    return log;
+    closegraph();
+    const std::string message = std::string(ResultsFile) + ": " + reason;
+    std::fprintf(stderr, "%s\n", message.c_str());
+    platform::show_message_box("Brixel AI", message.c_str());
+    std::exit(1);
 }
 
 static const char* OutcomeSuffix(int outcome) {
@@ -348,49 +351,67 @@ static const char* OutcomeSuffix(int outcome) {
     }
 }
 
-void CPlayer::PrintData(const char* PlayerName, int outcome) {
-    FILE* log = OpenResults();
+// The five lines a player's results show, in the order of the record.
+struct ResultLines {
+    char text[5][100];
+};
 
-    setcolor(15);
-    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    char buffer[100] = "";
-
-    const int x = PlayerX;
-    const int y = PlayerY;
+static ResultLines FormatResults(const CPlayer& p, const char* PlayerName, int outcome) {
+    ResultLines lines;
     if (outcome != -1) {
         // A name too long for the buffer is cut so the verdict still shows.
         const char* suffix = OutcomeSuffix(outcome);
-        const int room = static_cast<int>(sizeof(buffer)) - 1 - static_cast<int>(std::strlen(suffix));
-        std::snprintf(buffer, sizeof(buffer), "%.*s%s", room, PlayerName, suffix);
-        outtextxy(x + 50, y + 100, buffer);
-        std::fprintf(log, "\n%s\n", buffer);
+        const int room = static_cast<int>(sizeof(lines.text[0])) - 1 - static_cast<int>(std::strlen(suffix));
+        std::snprintf(lines.text[0], sizeof(lines.text[0]), "%.*s%s", room, PlayerName, suffix);
     } else {
-        outtextxy(x + 50, y + 100, PlayerName);
-        std::fprintf(log, "\n%s\n", PlayerName);
+        lines.text[0][0] = 0;
     }
+    std::snprintf(lines.text[1], sizeof(lines.text[1]), "Total Lines : %i", static_cast<int>(p.PlayField.NumLines));
+    std::snprintf(lines.text[2], sizeof(lines.text[2]), "Final Score : %.0f", p.PlayField.Score);
+    std::snprintf(lines.text[3], sizeof(lines.text[3]), "Final Level : %i", static_cast<int>(p.PLevel));
+    std::snprintf(lines.text[4], sizeof(lines.text[4]), "Pieces Placed : %i", static_cast<int>(p.PlayField.TotPieces));
+    return lines;
+}
 
-    std::snprintf(buffer, sizeof(buffer), "Total Lines : %i", static_cast<int>(PlayField.NumLines));
-    outtextxy(x + 80, y + 150, buffer);
-    std::fprintf(log, "%s\n", buffer);
+// Without a verdict the name is written as passed, however long.
+static const char* NameLine(const ResultLines& lines, const char* PlayerName, int outcome) {
+    return outcome != -1 ? lines.text[0] : PlayerName;
+}
 
-    std::snprintf(buffer, sizeof(buffer), "Final Score : %.0f", PlayField.Score);
-    outtextxy(x + 80, y + 200, buffer);
-    std::fprintf(log, "%s\n", buffer);
+static std::string RecordOf(const ResultLines& lines, const char* name) {
+    std::string record = "\n";
+    record += name;
+    record += "\n";
+    for (int i = 1; i < 5; i++) {
+        record += lines.text[i];
+        record += "\n";
+    }
+    return record;
+}
 
-    std::snprintf(buffer, sizeof(buffer), "Final Level : %i", static_cast<int>(PLevel));
-    outtextxy(x + 80, y + 250, buffer);
-    std::fprintf(log, "%s\n", buffer);
+static void ShowResults(const CPlayer& p, const ResultLines& lines, const char* name) {
+    setcolor(15);
+    settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
+    const int x = p.PlayerX;
+    const int y = p.PlayerY;
+    outtextxy(x + 50, y + 100, name);
+    for (int i = 1; i < 5; i++) {
+        outtextxy(x + 80, y + 100 + 50 * i, lines.text[i]);
+    }
+}
 
-    std::snprintf(buffer, sizeof(buffer), "Pieces Placed : %i", static_cast<int>(PlayField.TotPieces));
-    outtextxy(x + 80, y + 300, buffer);
-    std::fprintf(log, "%s\n", buffer);
-
-    std::fclose(log);
+void CPlayer::PrintData(const char* PlayerName, int outcome) {
+    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
+    const char* name = NameLine(lines, PlayerName, outcome);
+    AppendRecord(RecordOf(lines, name));
+    ShowResults(*this, lines, name);
 }
 
 void CPlayer::PrintData(const char* PlayerName, int outcome, int AI) {
-    PrintData(PlayerName, outcome);
-    FILE* log = OpenResults();
-    std::fprintf(log, "AI Level : %i ms\n", AI);
-    std::fclose(log);
+    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
+    const char* name = NameLine(lines, PlayerName, outcome);
+    char level[100];
+    std::snprintf(level, sizeof(level), "AI Level : %i ms\n", AI);
+    AppendRecord(RecordOf(lines, name) + level);
+    ShowResults(*this, lines, name);
 }

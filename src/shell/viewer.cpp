@@ -1,5 +1,7 @@
 #include "shell/viewer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -36,25 +38,51 @@ static std::string RunningBinary() {
     return path;
 }
 
-// Opens the page from the current folder, else from the installed data
-// folder. On failure *err says why; a missing file in the current folder
-// gives way to the data folder's reason.
-static FILE* OpenPage(const char* Filename, int* err) {
-    FILE* txtfile = std::fopen(Filename, "r");
-    if (txtfile != nullptr) {
-        return txtfile;
-    }
-    *err = errno;
-    if (Filename[0] == '/') {
+// What keeps a page from being read: an errno value or NotRegular.
+enum { NotRegular = -1 };
+
+static std::string Reason(int err) { return err == NotRegular ? "not a regular file" : std::strerror(err); }
+
+// Opens a page without waiting: a pipe with no writer would block the open
+// for good and a device can stream without end, so only a regular file is
+// read. On failure *err says why.
+static FILE* OpenRegularFile(const std::string& path, int* err) {
+    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *err = errno;
         return nullptr;
+    }
+    struct stat st;
+    FILE* txtfile = nullptr;
+    if (fstat(fd, &st) != 0) {
+        *err = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        *err = NotRegular;
+    } else if ((txtfile = fdopen(fd, "r")) == nullptr) {
+        *err = errno;
+    }
+    if (txtfile == nullptr) {
+        close(fd);
+    }
+    return txtfile;
+}
+
+// Opens the page from the current folder or, when it is not there at all,
+// from the installed data folder. A page that is there but cannot be read
+// says why rather than showing the installed copy.
+static FILE* OpenPage(const char* Filename, int* err) {
+    FILE* txtfile = OpenRegularFile(Filename, err);
+    if (txtfile != nullptr || *err != ENOENT || Filename[0] == '/') {
+        return txtfile;
     }
     const std::string dir = InstalledDataDir(RunningBinary());
     if (dir.empty()) {
         return nullptr;
     }
-    txtfile = std::fopen((dir + "/" + Filename).c_str(), "r");
-    if (txtfile == nullptr && *err == ENOENT) {
-        *err = errno;
+    int installed_err = 0;
+    txtfile = OpenRegularFile(dir + "/" + Filename, &installed_err);
+    if (txtfile == nullptr && installed_err != ENOENT) {
+        *err = installed_err;
     }
     return txtfile;
 }
@@ -83,9 +111,9 @@ static void RemoveLineEnd(char* line, FILE* txtfile) {
     line[len - 1] = 0;
 }
 
-static void DrawProblem(int Y, const char* what, const char* Filename, int err) {
+static void DrawProblem(int Y, const char* what, const char* Filename, const std::string& reason) {
     char message[160];
-    std::snprintf(message, sizeof(message), "Cannot %s %s: %s", what, Filename, std::strerror(err));
+    std::snprintf(message, sizeof(message), "Cannot %s %s: %s", what, Filename, reason.c_str());
     outtextxy(100, Y, message);
 }
 
@@ -101,16 +129,18 @@ void DisplayFile(const char* Filename) {
     int err = 0;
     FILE* txtfile = OpenPage(Filename, &err);
     if (txtfile == nullptr) {
-        DrawProblem(Y, "open", Filename, err);
+        DrawProblem(Y, "open", Filename, Reason(err));
         return;
     }
-    while (std::fgets(line, sizeof(line), txtfile) != nullptr) {
+    // Rows that would start below the screen cannot be seen: reading stops
+    // there, so a huge page costs no more than a full screen.
+    while (Y <= getmaxy() && std::fgets(line, sizeof(line), txtfile) != nullptr) {
         RemoveLineEnd(line, txtfile);
         outtextxy(100, Y, line);
         Y += 15;
     }
     if (std::ferror(txtfile)) {
-        DrawProblem(Y, "read", Filename, errno);
+        DrawProblem(Y, "read", Filename, Reason(errno));
     }
     std::fclose(txtfile);
 }

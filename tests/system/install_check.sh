@@ -3,7 +3,8 @@
 # launcher, metadata, icons and manual page are in place and valid, and the
 # installed binary started from an empty folder under Xvfb finds its key
 # guide in its own data folder (the window equals the headless rendering
-# pixel for pixel) and says so on the page when a page is missing.
+# pixel for pixel), says so on the page when a page is missing, and says why
+# when the page in the current folder cannot be opened.
 set -euo pipefail
 build="$1"
 render="$build/render_page"
@@ -66,6 +67,11 @@ done
 mkdir "$empty"
 "$render" "$data/keys.txt" "$work/keys-want.png" || fail "headless rendering failed"
 (cd "$empty" && "$render" about.txt "$work/missing-want.png") || fail "headless rendering failed"
+# A page that is there but cannot be opened says why instead of giving way
+# to the installed copy.
+mkdir "$work/loop"
+ln -s keys.txt "$work/loop/keys.txt"
+(cd "$work/loop" && "$render" keys.txt "$work/loop-want.png") || fail "headless rendering failed"
 
 start_xvfb "$display"
 cd "$empty"
@@ -79,6 +85,13 @@ xdotool key Return
 sleep 0.3
 xdotool key Down Down Down Down Return
 shows "$work/missing-want.png" || fail "a missing page did not say so"
+
+xdotool key Return
+sleep 0.3
+ln -s keys.txt "$empty/keys.txt"
+xdotool key Down Down Down Return
+shows "$work/loop-want.png" || fail "a page that cannot be opened showed something else"
+rm "$empty/keys.txt"
 
 xdotool key Return
 sleep 0.3

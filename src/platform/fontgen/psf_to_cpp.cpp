@@ -1,6 +1,17 @@
 // Build-time tool: turns an 8 x 8 PSF console font (plain or gzipped) into the
-// game's compiled-in glyph table, ordered like the PC code page so that every
-// byte of a text has its classic look. Glyphs the font lacks stay blank.
+// game's compiled-in glyph table in the order of the PC's code page 437, found
+// by the font's Unicode table, so that every byte of a text has its classic
+// look. It fails when a glyph of the code page is missing.
+//
+// The game is built with Uni2-VGA8.psf.gz from Debian's console-setup-linux
+// package, whose copyright file states: "All console fonts are public domain
+// by nature." No 8 x 8 console font on Debian carries seven of the code
+// page's glyphs (the triangles right and left, the peseta sign, the reversed
+// not sign, infinity, intersection and identical to), and their tables give
+// twelve Greek letters of the code page glyphs of other characters (alpha
+// shows as sharp s, Gamma as a box piece); those nineteen are drawn below
+// for this program, fall under its own licence, and take the place of the
+// font's. The double-line box pieces keep the font's single-line look.
 //
 // Usage: psf_to_cpp FONT.psf[.gz] OUT.cpp
 #include <zlib.h>
@@ -31,6 +42,44 @@ static const uint16_t CodePage437[256] = {
     0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A,
     0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
+
+// Drawn by hand in the manner of the font: code point, then rows top down.
+// These win over the font.
+struct DrawnGlyph {
+    uint16_t code_point;
+    uint8_t rows[8];
+};
+
+static const DrawnGlyph Drawn[] = {
+    {0x25BA, {0x80, 0xE0, 0xF8, 0xFE, 0xF8, 0xE0, 0x80, 0x00}},  // black right-pointing pointer
+    {0x25C4, {0x02, 0x0E, 0x3E, 0xFE, 0x3E, 0x0E, 0x02, 0x00}},  // black left-pointing pointer
+    {0x20A7, {0xF8, 0xCC, 0xCC, 0xFA, 0xC6, 0xCF, 0xC6, 0xC7}},  // peseta sign
+    {0x2310, {0x00, 0x00, 0x00, 0xFC, 0xC0, 0xC0, 0x00, 0x00}},  // reversed not sign
+    {0x221E, {0x00, 0x00, 0x7E, 0xDB, 0xDB, 0x7E, 0x00, 0x00}},  // infinity
+    {0x2229, {0x78, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0x00}},  // intersection
+    {0x2261, {0x00, 0xFC, 0x00, 0xFC, 0x00, 0xFC, 0x00, 0x00}},  // identical to
+    {0x03B1, {0x00, 0x00, 0x76, 0xDC, 0xC8, 0xDC, 0x76, 0x00}},  // alpha
+    {0x0393, {0xFE, 0xC6, 0xC0, 0xC0, 0xC0, 0xC0, 0xC0, 0x00}},  // Gamma
+    {0x03C0, {0x00, 0xFE, 0x6C, 0x6C, 0x6C, 0x6C, 0x6C, 0x00}},  // pi
+    {0x03A3, {0xFE, 0xC6, 0x60, 0x30, 0x60, 0xC6, 0xFE, 0x00}},  // Sigma
+    {0x03C3, {0x00, 0x00, 0x7E, 0xD8, 0xD8, 0xD8, 0x70, 0x00}},  // sigma
+    {0x03C4, {0x00, 0x76, 0xDC, 0x18, 0x18, 0x18, 0x18, 0x00}},  // tau
+    {0x03A6, {0xFC, 0x30, 0x78, 0xCC, 0xCC, 0x78, 0x30, 0xFC}},  // Phi
+    {0x0398, {0x38, 0x6C, 0xC6, 0xFE, 0xC6, 0x6C, 0x38, 0x00}},  // Theta
+    {0x03A9, {0x38, 0x6C, 0xC6, 0xC6, 0x6C, 0x6C, 0xEE, 0x00}},  // Omega
+    {0x03B4, {0x1C, 0x30, 0x18, 0x7C, 0xCC, 0xCC, 0x78, 0x00}},  // delta
+    {0x03C6, {0x06, 0x0C, 0x7E, 0xDB, 0xDB, 0x7E, 0x60, 0xC0}},  // phi
+    {0x03B5, {0x38, 0x60, 0xC0, 0xF8, 0xC0, 0x60, 0x38, 0x00}},  // epsilon
+};
+
+static const DrawnGlyph* FindDrawn(uint16_t code_point) {
+    for (const DrawnGlyph& g : Drawn) {
+        if (g.code_point == code_point) {
+            return &g;
+        }
+    }
+    return nullptr;
+}
 
 static bool read_all(const char* path, std::vector<uint8_t>* data) {
     gzFile f = gzopen(path, "rb");
@@ -151,21 +200,36 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not an 8 x 8 PSF font\n", argv[1]);
         return 1;
     }
+    // Every byte but 0 has a glyph: drawn above, or else from the font.
+    uint8_t table[256][8] = {};
+    for (int byte = 1; byte < 256; byte++) {
+        const uint16_t cp = CodePage437[byte];
+        const std::map<uint32_t, uint32_t>::const_iterator found = font.glyph_of.find(cp);
+        const DrawnGlyph* drawn = FindDrawn(cp);
+        for (int row = 0; row < 8; row++) {
+            if (drawn != nullptr) {
+                table[byte][row] = drawn->rows[row];
+            } else if (found != font.glyph_of.end()) {
+                table[byte][row] = font.glyph_bytes[found->second * 8 + row];
+            }
+        }
+        if (found == font.glyph_of.end() && drawn == nullptr) {
+            std::fprintf(stderr, "%s: no glyph for U+%04X (byte %d)\n", argv[1], cp, byte);
+            return 1;
+        }
+    }
     FILE* out = std::fopen(argv[2], "w");
     if (out == nullptr) {
         std::perror(argv[2]);
         return 1;
     }
     std::fprintf(out, "// Generated from %s at build time; do not edit.\n", argv[1]);
+    std::fprintf(out, "// The console font is public domain; see src/platform/fontgen/psf_to_cpp.cpp.\n");
     std::fprintf(out, "#include \"font.h\"\n\nnamespace platform {\nconst unsigned char Font8x8[256][8] = {\n");
     for (int byte = 0; byte < 256; byte++) {
-        const uint16_t cp = CodePage437[byte];
-        const std::map<uint32_t, uint32_t>::const_iterator found = font.glyph_of.find(cp);
-        const bool has = byte != 0 && found != font.glyph_of.end();
         std::fprintf(out, "    {");
         for (int row = 0; row < 8; row++) {
-            const unsigned v = has ? font.glyph_bytes[found->second * 8 + row] : 0;
-            std::fprintf(out, "0x%02X%s", v, row < 7 ? ", " : "");
+            std::fprintf(out, "0x%02X%s", table[byte][row], row < 7 ? ", " : "");
         }
         std::fprintf(out, "},  // %d\n", byte);
     }

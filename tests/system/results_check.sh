@@ -1,0 +1,136 @@
+#!/bin/bash
+# The results log as a hostile disk treats it, with the real program under
+# Xvfb: a log on a full device, a file-size limit, and (as root) a small
+# filesystem with 30 bytes left. Each time the program ends with status 1 and
+# one line naming Results.txt and the reason, in a message box as well when
+# standard error is not a terminal, and the log keeps its exact bytes; once
+# there is room again the next record follows whole.
+set -euo pipefail
+build="$(cd "$1" && pwd)"
+game="$build/brixel-ai"
+work="$(mktemp -d)"
+shots="${BRIXEL_SHOTS:-$work}"
+display=":81"
+mounted=""
+fail() { echo "results check: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/x11.sh"
+cleanup() {
+    stop_x
+    [ -n "$mounted" ] && umount "$mounted" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+solo_record=$'\nPlayer\nTotal Lines : 0\nFinal Score : 0\nFinal Level : 1\nPieces Placed : 0\n'
+old_log=$'\nPlayer 2 - Winner!\nTotal Lines : 3\nFinal Score : 300\nFinal Level : 1\nPieces Placed : 19\n'
+
+# A solo game ended at once with q, from the menu to its results.
+play_solo_and_quit() {
+    xdotool key Down Return
+    sleep 0.3
+    xdotool key q
+}
+
+# A game against the computer at the first pace, ended at once with q.
+play_computer_and_quit() {
+    xdotool key Return
+    sleep 0.3
+    xdotool key 1
+    sleep 0.3
+    xdotool key q
+}
+
+# Waits up to 5 s for a message box (a window of that title smaller than
+# the game's), saves a screenshot and presses its OK button until the
+# program has ended.
+close_message_box() {
+    local box="" shot=""
+    for _ in $(seq 100); do
+        box="$(xwininfo -root -tree | awk '/"Brixel AI"/ && match($0, / [0-9]+x[0-9]+\+/) { split(substr($0, RSTART + 1), size, "x"); if (size[1] + 0 < 640) print $1 }')"
+        if [ -n "$box" ]; then
+            [ -n "$shot" ] || { sleep 0.2; import -window root "$shots/$2.png"; shot=1; }
+            xdotool key --window "$box" Return 2>/dev/null || true
+        fi
+        kill -0 "$game_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    [ -n "$shot" ] || fail "$1: no message box appeared"
+}
+
+# Asserts that the log holds exactly $2 ($1 says when).
+log_is() {
+    printf '%s' "$2" >"$work/want.log"
+    cmp -s "$work/want.log" "$3/Results.txt" || fail "$1: the log changed: $(od -c "$3/Results.txt" | tail -3)"
+}
+
+start_xvfb "$display"
+
+# A log that is a link to a full device, from the desktop (no terminal):
+# the line on standard error and in a message box.
+mkdir "$work/full"
+cd "$work/full"
+ln -s /dev/full Results.txt
+open_window "$game" 2>"$work/full.err" >"$work/full.out"
+play_solo_and_quit
+close_message_box "a full device" full-device
+ends_within_2s "closing the message box"
+[ "$status" -eq 1 ] || fail "a full device: status $status, not 1"
+[ "$(cat "$work/full.err")" = "Results.txt: No space left on device" ] || fail "a full device: stderr was: $(cat "$work/full.err")"
+[ ! -s "$work/full.out" ] || fail "a full device: stdout was: $(cat "$work/full.out")"
+
+# A file-size limit that leaves room for the human's record but not the
+# computer's, from a terminal: no message box, no signal, the computer's
+# record not cut.
+mkdir "$work/limit"
+cd "$work/limit"
+printf '%s' "$old_log" >Results.txt
+human=$'\nPlayer 1 - Tie!\nTotal Lines : 0\nFinal Score : 0\nFinal Level : 1\nPieces Placed : 0\n'
+limit=$((${#old_log} + ${#human} + 40))
+script -qec "prlimit --fsize=$limit '$game'" /dev/null >"$work/limit.tty" &
+game_pid=$!
+window="$(timeout 20 xdotool search --sync --name '^Brixel AI$' | head -1 || true)"
+[ -n "$window" ] || fail "a file-size limit: no window appeared"
+eval "$(xdotool getwindowgeometry --shell "$window")"
+xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
+sleep 0.5
+play_computer_and_quit
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
+ends_within_2s "a file-size limit"
+[ "$status" -eq 1 ] || fail "a file-size limit: status $status, not 1"
+[ "$(tr -d '\r' <"$work/limit.tty")" = "Results.txt: File too large" ] ||
+    fail "a file-size limit: the terminal showed: $(cat "$work/limit.tty")"
+log_is "a file-size limit" "$old_log$human" "$work/limit"
+
+# A small filesystem with 30 bytes left in the log's last block: the record
+# that does not fit is not cut; after space is freed the next one follows.
+if [ "$(id -u)" -eq 0 ] && mkdir "$work/small" && mount -t tmpfs -o size=4k tmpfs "$work/small" 2>/dev/null; then
+    mounted="$work/small"
+    cd "$work/small"
+    filler="$(printf '%4066s' '' | tr ' ' 'x')"
+    printf '%s' "$filler" >Results.txt
+    open_window "$game" 2>"$work/small.err"
+    play_solo_and_quit
+    close_message_box "a full filesystem" full-filesystem
+    ends_within_2s "closing the message box"
+    [ "$status" -eq 1 ] || fail "a full filesystem: status $status, not 1"
+    [ "$(cat "$work/small.err")" = "Results.txt: No space left on device" ] ||
+        fail "a full filesystem: stderr was: $(cat "$work/small.err")"
+    log_is "a full filesystem" "$filler" "$work/small"
+
+    mount -o remount,size=64k "$work/small"
+    open_window "$game" 2>"$work/small.err"
+    play_solo_and_quit
+    sleep 2.5
+    xdotool key Return
+    sleep 0.3
+    xdotool key q
+    ends_within_2s "q after space was freed"
+    [ "$status" -eq 0 ] || fail "after space was freed: status $status"
+    log_is "after space was freed" "$filler$solo_record" "$work/small"
+    cd "$work"
+    umount "$work/small"
+    mounted=""
+else
+    echo "results check: not root or no tmpfs; the small filesystem is left out"
+fi
+echo "results check: ok"
