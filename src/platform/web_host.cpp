@@ -113,7 +113,6 @@ public:
     }
 
     void poll(int max_wait_ms) override {
-        save_if_written();
         show_changes();
         if (device().keys.empty() && max_wait_ms > 0) {
             page_wait(hidden ? HiddenWaitMs : until_next_hundredth());
@@ -180,8 +179,9 @@ private:
         page_changed(a.x0, a.y0, a.x1, a.y1);
     }
 
-    // The results log only grows, so a new size or time means a new record:
-    // it is saved before the game reads its next key.
+    // The results log only grows, so a new size or time means a new record.
+    // The game waits for a key after every record, so checking in the waits
+    // saves it before the game goes on, and spares the polls the look-up.
     void save_if_written() {
         struct stat st;
         if (stat(ResultsFile, &st) != 0 || (st.st_size == saved_size && st.st_mtime == saved_time)) {
