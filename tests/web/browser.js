@@ -62,7 +62,7 @@ async function openBrowser(name) {
     folder,
     downloads,
     async close() {
-      await browser.close();
+      await this.browser.close();
       fs.rmSync(folder, { recursive: true, force: true });
     },
   };
