@@ -16,22 +16,57 @@ namespace platform {
 namespace {
 
 const char* const HomeFolder = "/home/web_user";
+const char* const ResultsFile = "/home/web_user/Results.txt";
 
 EM_JS(void, js_mount_storage, (const char* folder), { FS.mount(IDBFS, {}, UTF8ToString(folder)); });
 
-// Load (1) the folder from the browser's storage, or save (0) it there. A
-// message when that failed, to be freed, or null.
-EM_ASYNC_JS(char*, js_sync_storage, (int load), {
-    const problem = await new Promise(function(done) { FS.syncfs(load != 0, done); });
-    if (!problem) {
-        return 0;
-    }
-    const text = problem.message || String(problem);
-    return allocateUTF8(text);
+// Loads the folder from the browser's storage. A message when that failed,
+// to be freed, or null.
+EM_ASYNC_JS(char*, js_load_storage, (), {
+    const problem = await new Promise(function(done) { FS.syncfs(true, done); });
+    return problem ? allocateUTF8(problem.message || String(problem)) : 0;
 });
 
-bool sync_storage(bool load, std::string* error) {
-    char* problem = js_sync_storage(load ? 1 : 0);
+// Saves the folder in the browser's storage. Another tab of the page may
+// have saved records since this one loaded, so the bytes appended to the log
+// since `from` go after what the storage holds now, one tab at a time.
+EM_ASYNC_JS(char*, js_save_storage, (const char* log, double from), {
+    const file = UTF8ToString(log);
+    const sync = function(load) {
+        return new Promise(function(done) { FS.syncfs(load, done); });
+    };
+    const read = function() {
+        try {
+            return FS.readFile(file);
+        } catch (e) {
+            return null;
+        }
+    };
+    const save = async function() {
+        const local = read();
+        const added = local == null ? new Uint8Array(0) : local.subarray(Math.min(from, local.length));
+        const loadProblem = await sync(true);
+        if (loadProblem) {
+            if (local != null) {
+                FS.writeFile(file, local);
+            }
+            return loadProblem;
+        }
+        const stored = read() || new Uint8Array(0);
+        if (added.length > 0) {
+            const merged = new Uint8Array(stored.length + added.length);
+            merged.set(stored);
+            merged.set(added, stored.length);
+            FS.writeFile(file, merged);
+        }
+        return sync(false);
+    };
+    const locks = navigator.locks;
+    const problem = await(locks && locks.request ? locks.request("brixel-ai-results", save) : save());
+    return problem ? allocateUTF8(problem.message || String(problem)) : 0;
+});
+
+bool take_problem(char* problem, std::string* error) {
     if (problem == nullptr) {
         return true;
     }
@@ -52,13 +87,13 @@ void prepare_files(std::string* problem) {
         return;
     }
     std::string error;
-    if (!sync_storage(true, &error)) {
+    if (!take_problem(js_load_storage(), &error)) {
         *problem = "This browser keeps no results (" + error + "); they last until the page is closed.";
     }
 }
 
-bool save_files(std::string* error) {
-    if (sync_storage(false, error)) {
+bool save_files(long long log_size_saved, std::string* error) {
+    if (take_problem(js_save_storage(ResultsFile, static_cast<double>(log_size_saved)), error)) {
         return true;
     }
     const std::string line = "Results.txt could not be saved in this browser: " + *error;

@@ -69,7 +69,7 @@ public:
           start_hundredths(local_hundredths_now()),
           hidden(false),
           is_open(false),
-          saved_size(-1),
+          saved_size(0),
           saved_time(0) {
         for (int i = 0; i < PaletteSize; i++) {
             const uint32_t rgb = Palette[i];
@@ -147,7 +147,7 @@ public:
 
     // Saves the files in the browser's storage and waits for that.
     bool persist_files(std::string* error) {
-        const bool saved = save_files(error);
+        const bool saved = save_files(saved_size, error);
         note_results_saved();
         return saved;
     }
@@ -196,6 +196,9 @@ private:
         if (stat(ResultsFile, &st) == 0) {
             saved_size = st.st_size;
             saved_time = st.st_mtime;
+        } else {
+            saved_size = 0;
+            saved_time = 0;
         }
     }
 
@@ -235,7 +238,7 @@ private:
     long long start_hundredths;
     bool hidden;
     bool is_open;
-    off_t saved_size;
+    long long saved_size;
     time_t saved_time;
 };
 

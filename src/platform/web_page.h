@@ -24,8 +24,10 @@ void page_ended();
 // starts. When the browser refuses storage the folder lives only as long as
 // the page and *problem says why; the game plays all the same.
 void prepare_files(std::string* problem);
-// Saves the current folder in the browser's storage and waits for that.
-bool save_files(std::string* error);
+// Saves the current folder in the browser's storage and waits for that. The
+// results log had log_size_saved bytes at the last load or save; records of
+// another tab saved meanwhile are kept, before this one's.
+bool save_files(long long log_size_saved, std::string* error);
 
 // A fatal message for a user without a terminal: on this face, the line
 // under the canvas.

@@ -161,7 +161,8 @@ async function playToResults(session, page, before, mode) {
   }
   const log = await web.waitFor("the records", async () => {
     const text = await recordsInPage(page);
-    return text.length > before.length && (mode !== "computer" || text.endsWith(" ms\n")) ? text : null;
+    const grown = text.startsWith(before) && text.length > before.length;
+    return grown && (mode !== "computer" || text.endsWith(" ms\n")) ? text : null;
   });
   const downloaded = await download(session, page);
   assert.equal(downloaded, log);
@@ -240,6 +241,26 @@ test("games are recorded as the desktop records them, kept over reloads and rest
   }
 });
 
+test("two tabs of the page keep each other's records", async () => {
+  const server = await web.servePage();
+  const session = await web.openBrowser("tabs");
+  try {
+    const first = await openGame(session, server.url);
+    const second = await openGame(session, server.url);
+    await first.bringToFront();
+    const one = await playToResults(session, first, "", "alone");
+    await second.bringToFront();
+    const both = await playToResults(session, second, one, "alone");
+    await first.bringToFront();
+    await first.reload();
+    await shows(first, menuOpen, DemoArea, "the menu after a reload");
+    assert.equal(await download(session, first), both);
+  } finally {
+    await session.close();
+    await server.close();
+  }
+});
+
 test("a key flood, a resize storm and a hidden tab during a game neither hang the page nor lose a record", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("storm");
@@ -293,7 +314,7 @@ async function playToResultsFromGame(session, page) {
   await shows(page, menuOpen, DemoArea, "the menu after the results");
 }
 
-test("the canvas takes the largest whole multiple that fits, and scales down below 640 x 480", async () => {
+test("the canvas takes the largest whole multiple that fits, scales down below 640 x 480, and Alt+Enter toggles fullscreen", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("scale");
   try {
@@ -331,6 +352,14 @@ test("the canvas takes the largest whole multiple that fits, and scales down bel
         assert.fail(`at ${width} x ${height} the canvas does not fit: ${JSON.stringify(fit)}`);
       }
     }
+    const fullscreen = () => page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.id : ""));
+    for (const want of ["stage", ""]) {
+      await page.keyboard.down("Alt");
+      await page.keyboard.press("Enter");
+      await page.keyboard.up("Alt");
+      await web.waitFor(`fullscreen to be "${want}"`, async () => (await fullscreen()) === want);
+    }
+    await shows(page, menuOpen, DemoArea, "the menu after fullscreen and back");
   } finally {
     await session.close();
     await server.close();
