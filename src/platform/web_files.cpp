@@ -88,7 +88,7 @@ void prepare_files(std::string* problem) {
     }
     std::string error;
     if (!take_problem(js_load_storage(), &error)) {
-        *problem = "This browser keeps no results (" + error + "); they last until the page is closed.";
+        *problem = "This browser keeps no results: they last until the page is closed (" + error + ").";
     }
 }
 

@@ -379,7 +379,7 @@ test("a browser that refuses storage says so under the canvas, and the game stil
     await page.goto(server.url);
     await shows(page, menuOpen, DemoArea, "the menu");
     const notice = await page.$eval("#notice", (e) => e.textContent);
-    assert.match(notice, /^This browser keeps no results \(.*refused for this test.*\); they last until the page is closed\.$/);
+    assert.match(notice, /^This browser keeps no results: they last until the page is closed \(.*refused for this test.*\)\.$/);
     await playToResults(session, page, "", "alone");
   } finally {
     await session.close();
