@@ -66,6 +66,16 @@ async function cpuOver(browser, windowSeconds) {
   return (100 * used) / ((Date.now() - w0) / 1000);
 }
 
+// A page that only draws a little of a 640 x 480 canvas at each of the menu's
+// frames: what showing the demonstration costs this browser at the least.
+const plainCanvasPage = (frames) => `<body style="margin:0;background:#000">
+<canvas id="c" width="640" height="480"></canvas><script>
+const context = document.getElementById("c").getContext("2d", { alpha: false });
+const picture = new ImageData(640, 480);
+let n = 0;
+setInterval(() => requestAnimationFrame(() => context.putImageData(picture, 0, 0, (n++ * 16) % 600, 100, 16, 20)), ${1000 / frames});
+</script>`;
+
 // With hidden set, a blank tab comes to the front after the page loads.
 async function measureCpu(url, settleMs, hidden = false) {
   const session = await web.openBrowser("bench-cpu");
@@ -90,8 +100,13 @@ async function measureKeyToPixel(url, presses) {
   try {
     const page = await web.newPage(session.browser, 1280, 1024);
     await page.evaluateOnNewDocument(() => {
-      window.brixelBench = { pressedAt: 0, want: false, latencies: [], frames: [] };
+      window.brixelBench = { pressedAt: 0, want: false, latencies: [], frames: [], timers: 0, draws: 0 };
       const bench = window.brixelBench;
+      const timer = window.setTimeout;
+      window.setTimeout = function (...args) {
+        bench.timers++;
+        return timer.apply(this, args);
+      };
       window.addEventListener(
         "keydown",
         (e) => {
@@ -103,6 +118,7 @@ async function measureKeyToPixel(url, presses) {
       const draw = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
         draw.apply(this, args);
+        bench.draws++;
         if (bench.pressedAt === 0) {
           return;
         }
@@ -129,12 +145,16 @@ async function measureKeyToPixel(url, presses) {
     });
     await page.goto(url);
     await pause(2000);
+    const before = await page.evaluate(() => [brixelBench.timers, brixelBench.draws]);
+    await pause(5000);
+    const after = await page.evaluate(() => [brixelBench.timers, brixelBench.draws]);
+    const rates = { timers: (after[0] - before[0]) / 5, draws: (after[1] - before[1]) / 5 };
     for (let i = 0; i < presses; i++) {
       await page.keyboard.press(i % 2 === 0 ? "ArrowDown" : "ArrowUp");
       await pause(150 + ((i * 37) % 100));
     }
     await pause(500);
-    return await page.evaluate(() => window.brixelBench);
+    return { ...(await page.evaluate(() => window.brixelBench)), rates };
   } finally {
     await session.close();
   }
@@ -162,14 +182,17 @@ async function main() {
 
   const server = await web.servePage();
   try {
+    const keys = await measureKeyToPixel(server.url, 30);
     const blank = await measureCpu("about:blank", 3000);
+    const canvas = await measureCpu(`data:text/html,${encodeURIComponent(plainCanvasPage(keys.rates.draws))}`, 3000);
     const menu = await measureCpu(server.url, 3000);
     const behind = await measureCpu(server.url, 3000, true);
     console.log(`menu with its demonstration, ${seconds} s: ${menu.toFixed(2)} % of one core, all of the browser's processes (target at most 3 %)`);
+    console.log(`  it wakes ${keys.rates.timers.toFixed(0)} times a second and draws ${keys.rates.draws.toFixed(1)} frames a second`);
     console.log(`  the same browser on a blank page: ${blank.toFixed(2)} %`);
+    console.log(`  a plain canvas page drawing as often: ${canvas.toFixed(2)} %`);
     console.log(`  the menu in a tab hidden behind a blank one: ${behind.toFixed(2)} %`);
 
-    const keys = await measureKeyToPixel(server.url, 30);
     const frames = [...keys.frames].sort((a, b) => a - b);
     console.log(`key press to canvas: ${describe(keys.latencies)}`);
     console.log(`  animation frame: median ${quantile(frames, 0.5).toFixed(1)} ms (target: within one frame)`);

@@ -182,10 +182,21 @@ test("the menu equals the headless twin's, from a web server and from disk, and 
   try {
     for (const url of [server.url, pathToFileURL(web.pagePath).href]) {
       const page = await openGame(session, url);
+      await page.evaluate(() => {
+        window.keptByBrowser = [];
+        window.addEventListener("keydown", (e) => window.keptByBrowser.push([e.key, !e.defaultPrevented]));
+      });
       await press(page, "ArrowDown");
       await shows(page, menuDown, DemoArea, `the menu after Down (${url})`);
       await press(page, "ArrowUp");
       await shows(page, menuOpen, DemoArea, `the menu after Up (${url})`);
+      await press(page, "Shift");
+      // The game's keys do not scroll the page; others stay the browser's.
+      assert.deepEqual(await page.evaluate(() => window.keptByBrowser), [
+        ["ArrowDown", false],
+        ["ArrowUp", false],
+        ["Shift", true],
+      ]);
       assert.deepEqual(page.problems, []);
       await page.close();
     }
