@@ -33,7 +33,9 @@ const int HiddenWaitMs = 1000;
 const int KeyWaitMs = 1000;
 const char* const ResultsFile = "Results.txt";
 
-// Sleeps up to ms, or until page_wake.
+// Sleeps up to ms, or until page_wake. page_wake is called from the key
+// handler, itself compiled code: resuming through a promise lets the game go
+// on only after that handler has returned.
 EM_ASYNC_JS(void, page_wait, (int ms), {
     await new Promise(function(resume) {
         const timer = setTimeout(finish, ms);
