@@ -15,6 +15,14 @@ const { pathToFileURL } = require("node:url");
 const web = require("./browser.js");
 
 const build = path.resolve(process.env.BRIXEL_BUILD || path.join(web.root, "build/check"));
+
+// A tool of the desktop test build, wherever that build puts its programs.
+function buildTool(name) {
+  const places = ["tests", ".", "bin"].map((folder) => path.join(build, folder, name));
+  const found = places.find((place) => fs.existsSync(place));
+  assert.ok(found, `${name} is not in ${build}`);
+  return found;
+}
 const scratch = web.scratchFolder("twin");
 process.on("exit", () => fs.rmSync(scratch, { recursive: true, force: true }));
 
@@ -29,7 +37,7 @@ function twinPicture(name, tool, args, cwd = scratch) {
   return web.readPng(file).rgb;
 }
 
-execFileSync(path.join(build, "tests/menu_snapshot"), [path.join(scratch, "open.png"), path.join(scratch, "down.png")]);
+execFileSync(buildTool("menu_snapshot"), [path.join(scratch, "open.png"), path.join(scratch, "down.png")]);
 const menuOpen = web.readPng(path.join(scratch, "open.png")).rgb;
 const menuDown = web.readPng(path.join(scratch, "down.png")).rgb;
 
@@ -132,7 +140,7 @@ function parseRecords(text) {
 // figures.
 function desktopResults(records) {
   const folder = fs.mkdtempSync(path.join(scratch, "results-"));
-  const tool = path.join(build, "tests/results_snapshot");
+  const tool = buildTool("results_snapshot");
   let args;
   if (records.length === 2) {
     assert.equal(records[0].name, "Player 1");
@@ -215,7 +223,7 @@ test("the key guide and the credits open from the menu with no files around", as
       [3, "keys.txt"],
       [4, "about.txt"],
     ]) {
-      const want = twinPicture(`${file}.png`, path.join(build, "render_page"), [path.join(web.root, "data", file)]);
+      const want = twinPicture(`${file}.png`, buildTool("render_page"), [path.join(web.root, "data", file)]);
       await press(page, "ArrowDown", entry);
       await press(page, "Enter");
       await shows(page, want, null, file);
