@@ -93,14 +93,16 @@ KeyAction translate_web_key(const WebKeyEvent& press, KeyBytesOut* out) {
     // The browser does not say whether Num Lock is on, but a keypad key that
     // gives a digit or a point has it on.
     stroke.num_lock = one_character(press.key);
-    stroke.alt = press.alt;
+    // Ctrl with Alt is how some systems report AltGr, which types a
+    // character rather than holding Alt.
+    const bool alt_gr = press.ctrl && press.alt;
+    stroke.alt = press.alt && !alt_gr;
     const KeyAction action = translate_key(stroke, out);
     if (action != KeyNoBytes) {
         return action;
     }
-    // Ctrl or Meta make a shortcut, not a character; Ctrl with Alt is how
-    // some systems report AltGr, which does type one.
-    if ((press.ctrl && !press.alt) || press.meta || !one_character(press.key)) {
+    // Ctrl or Meta make a shortcut, not a character.
+    if ((press.ctrl && !alt_gr) || press.meta || !one_character(press.key)) {
         return KeyNoBytes;
     }
     out->count = translate_text(press.key, out->bytes, static_cast<int>(sizeof(out->bytes)));
