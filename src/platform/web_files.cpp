@@ -29,37 +29,54 @@ EM_ASYNC_JS(char*, js_load_storage, (), {
 
 // Saves the folder in the browser's storage. Another tab of the page may
 // have saved records since this one loaded, so the bytes appended to the log
-// since `from` go after what the storage holds now, one tab at a time.
-EM_ASYNC_JS(char*, js_save_storage, (const char* log, double from), {
+// since `from` go after the log the storage holds now, one tab at a time.
+// The stored log is read on its own, so that the log here never shows less
+// than it had, not even while the save runs.
+EM_ASYNC_JS(char*, js_save_storage, (const char* folder, const char* log, double from), {
     const file = UTF8ToString(log);
-    const sync = function(load) {
-        return new Promise(function(done) { FS.syncfs(load, done); });
-    };
-    const read = function() {
-        try {
-            return FS.readFile(file);
-        } catch (e) {
-            return null;
-        }
+    const database = UTF8ToString(folder);
+    const storedLog = function() {
+        return new Promise(function(done) {
+            IDBFS.getDB(
+                database, function(problem, db) {
+                    if (problem) {
+                        done({problem : problem});
+                        return;
+                    }
+                    try {
+                        const store =
+                            db.transaction([IDBFS.DB_STORE_NAME], "readonly").objectStore(IDBFS.DB_STORE_NAME);
+                        IDBFS.loadRemoteEntry(
+                            store, file, function(problem, entry) {
+                                done(problem ? {problem : problem} : {contents : entry ? entry.contents : null});
+                            });
+                    } catch (e) {
+                        done({problem : e});
+                    }
+                });
+        });
     };
     const save = async function() {
-        const local = read();
-        const added = local == null ? new Uint8Array(0) : local.subarray(Math.min(from, local.length));
-        const loadProblem = await sync(true);
-        if (loadProblem) {
-            if (local != null) {
-                FS.writeFile(file, local);
-            }
-            return loadProblem;
+        let local = null;
+        try {
+            local = FS.readFile(file);
+        } catch (e) {
         }
-        const stored = read() || new Uint8Array(0);
-        if (added.length > 0) {
-            const merged = new Uint8Array(stored.length + added.length);
-            merged.set(stored);
-            merged.set(added, stored.length);
+        const stored = await storedLog();
+        if (stored.problem) {
+            return stored.problem;
+        }
+        const base = stored.contents || new Uint8Array(0);
+        const added = local == null ? new Uint8Array(0) : local.subarray(Math.min(from, local.length));
+        const merged = new Uint8Array(base.length + added.length);
+        merged.set(base);
+        merged.set(added, base.length);
+        const same = local != null && merged.length == local.length &&
+                     merged.every(function(byte, i) { return byte == local[i]; });
+        if (!same && merged.length > 0) {
             FS.writeFile(file, merged);
         }
-        return sync(false);
+        return new Promise(function(done) { FS.syncfs(false, done); });
     };
     const locks = navigator.locks;
     const problem = await(locks && locks.request ? locks.request("brixel-ai-results", save) : save());
@@ -93,7 +110,7 @@ void prepare_files(std::string* problem) {
 }
 
 bool save_files(long long log_size_saved, std::string* error) {
-    if (take_problem(js_save_storage(ResultsFile, static_cast<double>(log_size_saved)), error)) {
+    if (take_problem(js_save_storage(HomeFolder, ResultsFile, static_cast<double>(log_size_saved)), error)) {
         return true;
     }
     const std::string line = "Results.txt could not be saved in this browser: " + *error;
