@@ -2,14 +2,17 @@
 # Installs what the tests need, builds with warnings as errors, runs the whole
 # suite, runs it again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the checks of the real program (window, results log, install,
-# fuzzing), and the window and results-log checks again on the sanitizer
-# build.
+# package, fuzzing, the browser page), and the window and results-log checks
+# again on the sanitizer build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
 jobs="$(nproc)"
 
-scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt
+scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt scripts/packages-web.txt scripts/packages-web-test.txt
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+    scripts/install-deps.sh scripts/packages-node.txt
+fi
 
 # The code follows .clang-format.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror

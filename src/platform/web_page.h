@@ -1,0 +1,32 @@
+// What the browser face's parts share: the page around the canvas and the
+// files kept in the browser's storage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// The page (web_page.html) around the canvas.
+bool page_ready();
+// The 640 x 480 RGBA picture the canvas shows; the page keeps the pointer.
+void page_attach(const uint32_t* rgba);
+// The part of the picture that changed; it is shown at the next frame.
+void page_changed(int x0, int y0, int x1, int y1);
+void page_toggle_fullscreen();
+// The one line of text under the canvas.
+void page_say(const char* text);
+// The canvas goes black and the line says how to start again.
+void page_ended();
+
+// The files of the game: its pages where an installed game keeps them, and
+// a current folder kept in the browser's storage, loaded before the game
+// starts. When the browser refuses storage the folder lives only as long as
+// the page and *problem says why; the game plays all the same.
+void prepare_files(std::string* problem);
+// Saves the current folder in the browser's storage and waits for that. The
+// results log had log_size_saved bytes at the last load or save; records of
+// another tab saved meanwhile are kept, before this one's.
+bool save_files(long long log_size_saved, std::string* error);
+
+}  // namespace platform

@@ -1,0 +1,176 @@
+// What the browser checks and benchmarks share: the built page served on
+// 127.0.0.1 at a port chosen free at run time, Debian's Chromium headless
+// with a fresh profile, and the canvas read back as palette-free RGB.
+"use strict";
+
+const fs = require("node:fs");
+const http = require("node:http");
+const os = require("node:os");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const puppeteer = require("puppeteer-core");
+
+const root = path.resolve(__dirname, "../..");
+const pagePath = process.env.BRIXEL_PAGE || path.join(root, "build/web/brixel-ai.html");
+const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
+
+// Serves the page alone, as any static web server would.
+async function servePage() {
+  const server = http.createServer((req, res) => {
+    if (req.url !== "/" && req.url !== "/brixel-ai.html") {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    fs.createReadStream(pagePath).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const url = `http://127.0.0.1:${server.address().port}/brixel-ai.html`;
+  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+async function launchChromium(profile) {
+  const args = [
+    "--headless",
+    "--disable-gpu",
+    "--disable-quic",
+    "--no-first-run",
+    "--disable-background-networking",
+    "--disable-component-update",
+    "--disable-sync",
+    `--user-data-dir=${profile}`,
+  ];
+  if (process.getuid?.() === 0) {
+    args.push("--no-sandbox");
+  }
+  return puppeteer.launch({ executablePath: chromiumPath, headless: true, args, defaultViewport: null });
+}
+
+function scratchFolder(name) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), `brixel-web-${name}-`));
+}
+
+// A fresh Chromium profile and a page at 640 x 480 or the given size.
+async function openBrowser(name) {
+  const folder = scratchFolder(name);
+  const profile = path.join(folder, "profile");
+  const downloads = path.join(folder, "downloads");
+  fs.mkdirSync(downloads);
+  const browser = await launchChromium(profile);
+  return {
+    browser,
+    folder,
+    downloads,
+    async close() {
+      await this.browser.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    },
+  };
+}
+
+async function newPage(browser, width = 800, height = 600) {
+  const page = await browser.newPage();
+  await page.setViewport({ width, height });
+  return page;
+}
+
+// The canvas's pixels as RGB bytes, 640 x 480.
+async function canvasRgb(page) {
+  const base64 = await page.evaluate(() => {
+    const canvas = document.getElementById("screen");
+    const data = canvas.getContext("2d").getImageData(0, 0, 640, 480).data;
+    const rgb = new Uint8Array(640 * 480 * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4) {
+      rgb[j++] = data[i];
+      rgb[j++] = data[i + 1];
+      rgb[j++] = data[i + 2];
+    }
+    let text = "";
+    for (let i = 0; i < rgb.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    }
+    return btoa(text);
+  });
+  return Buffer.from(base64, "base64");
+}
+
+// Reads the PNGs the headless twin writes: 8-bit RGB, no filter.
+function readPng(file) {
+  const data = fs.readFileSync(file);
+  let offset = 8;
+  let width = 0;
+  let height = 0;
+  const idat = [];
+  while (offset < data.length) {
+    const length = data.readUInt32BE(offset);
+    const type = data.toString("latin1", offset + 4, offset + 8);
+    const body = data.subarray(offset + 8, offset + 8 + length);
+    if (type === "IHDR") {
+      width = body.readUInt32BE(0);
+      height = body.readUInt32BE(4);
+      if (body[8] !== 8 || body[9] !== 2) {
+        throw new Error(`${file}: not 8-bit RGB`);
+      }
+    } else if (type === "IDAT") {
+      idat.push(body);
+    }
+    offset += 12 + length;
+  }
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let y = 0; y < height; y++) {
+    const row = y * (width * 3 + 1);
+    if (raw[row] !== 0) {
+      throw new Error(`${file}: filtered rows are not expected`);
+    }
+    raw.copy(rgb, y * width * 3, row + 1, row + 1 + width * 3);
+  }
+  return { width, height, rgb };
+}
+
+// Pixels that differ between two 640 x 480 RGB pictures, outside the
+// rectangle skip ({x0, y0, x1, y1}, inclusive) if given.
+function countDifferences(a, b, skip) {
+  let n = 0;
+  for (let y = 0; y < 480; y++) {
+    for (let x = 0; x < 640; x++) {
+      if (skip && x >= skip.x0 && x <= skip.x1 && y >= skip.y0 && y <= skip.y1) {
+        continue;
+      }
+      const i = (y * 640 + x) * 3;
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
+        n++;
+      }
+    }
+  }
+  return n;
+}
+
+// Waits until check() gives a truthy value, polling every 50 ms.
+async function waitFor(what, check, timeoutMs = 10000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await check();
+    if (value) {
+      return value;
+    }
+    if (Date.now() > end) {
+      throw new Error(`timed out waiting for ${what}`);
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
+module.exports = {
+  root,
+  pagePath,
+  servePage,
+  openBrowser,
+  newPage,
+  launchChromium,
+  scratchFolder,
+  canvasRgb,
+  readPng,
+  countDifferences,
+  waitFor,
+};
