@@ -38,9 +38,13 @@ int write_all(int fd, const std::string& bytes) {
 // the bytes as they come.
 int finish_append(int fd, const std::string& bytes, bool regular, off_t old_size) {
     int reason = write_all(fd, bytes);
+#ifndef __EMSCRIPTEN__
+    // In the browser fsync would copy the whole folder to the page's storage
+    // over records another tab saved; the face's persist_files saves it.
     if (reason == 0 && regular && ::fsync(fd) != 0) {
         reason = errno;
     }
+#endif
     if (reason != 0 && regular) {
         while (::ftruncate(fd, old_size) != 0 && errno == EINTR) {
         }

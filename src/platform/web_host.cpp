@@ -144,8 +144,8 @@ public:
     int console_getch() override { return -1; }
 
     // Saves the files in the browser's storage and waits for that. A browser
-    // that refuses storage has been told so in the page; the record is still
-    // in the page's own folder and can be downloaded, so the game goes on.
+    // that refuses storage has been told so in the page; the record stays in
+    // the page's own folder and can be downloaded, so the game goes on.
     bool persist_files(std::string* error) override {
         save_files(saved_size, error);
         note_results_saved();
