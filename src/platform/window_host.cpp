@@ -1,23 +1,20 @@
-// The face a player sees: an SDL2 window showing the frame buffer, scaled
-// without blur with 4:3 kept, fed by the keyboard and refreshed at most 60
-// times a second, and only when something was drawn or the window needs
-// repainting.
-#include <SDL.h>
-#include <SDL_syswm.h>
+// The face a player sees: an SDL2 window showing the frame buffer, fed by the
+// keyboard and refreshed at most 60 times a second, and only when something
+// was drawn or the window needs repainting.
 #include <poll.h>
 #include <sys/time.h>
-#include <termios.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "device.h"
-#include "keymap.h"
+#include "window_console.h"
+#include "window_keys.h"
+#include "window_screen.h"
+#include "window_video.h"
 
 namespace platform {
 
@@ -39,50 +36,10 @@ long long local_hundredths_now() {
     return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000;
 }
 
-Area whole_screen() {
-    Area a;
-    a.x0 = 0;
-    a.y0 = 0;
-    a.x1 = ScreenWidth - 1;
-    a.y1 = ScreenHeight - 1;
-    return a;
-}
-
-void add_area(Area* into, const Area& a) {
-    into->x0 = std::min(into->x0, a.x0);
-    into->y0 = std::min(into->y0, a.y0);
-    into->x1 = std::max(into->x1, a.x1);
-    into->y1 = std::max(into->y1, a.y1);
-}
-
-// A GL that rasterises on the CPU is no acceleration: the window surface,
-// updated only where the picture changed, costs far less.
-bool is_software_gl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    typedef const unsigned char* (*GetString)(unsigned int);
-    GetString get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get_string == nullptr) {
-        return false;
-    }
-    const unsigned GlRenderer = 0x1F01;
-    const char* name = reinterpret_cast<const char*>(get_string(GlRenderer));
-    if (name == nullptr) {
-        return false;
-    }
-    return std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
-           std::strstr(name, "Software Rasterizer") != nullptr || std::strstr(name, "swrast") != nullptr;
-}
-
 class WindowHost : public Host {
 public:
     WindowHost()
         : window(nullptr),
-          renderer(nullptr),
-          texture(nullptr),
-          screen_copy(nullptr),
           started(std::chrono::steady_clock::now()),
           start_hundredths(local_hundredths_now()),
           last_present_us(-FrameUs),
@@ -111,16 +68,15 @@ public:
         if (window == nullptr) {
             return fail(error);
         }
-        if (!start_drawing(error)) {
+        if (!screen.start(window, error)) {
+            close();
             return false;
         }
         SDL_StartTextInput();
-        find_display_connection();
+        display_fd = display_connection(window);
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
-        pending = true;
-        pending_area = whole_screen();
-        repaint_all = true;
+        request_repaint();
         refresh(true);
         return true;
     }
@@ -130,16 +86,8 @@ public:
             return;
         }
         SDL_StopTextInput();
-        if (texture != nullptr)
-            SDL_DestroyTexture(texture);
-        if (renderer != nullptr)
-            SDL_DestroyRenderer(renderer);
-        if (screen_copy != nullptr)
-            SDL_FreeSurface(screen_copy);
+        screen.stop();
         SDL_DestroyWindow(window);
-        texture = nullptr;
-        renderer = nullptr;
-        screen_copy = nullptr;
         window = nullptr;
         SDL_Quit();
         std::signal(SIGINT, SIG_DFL);
@@ -170,62 +118,6 @@ public:
     int console_getch() override { return read_console_byte(); }
 
 private:
-    // SDL would quietly fall back to an invisible off-screen display; a game
-    // without a screen must say so instead, unless that driver was asked for.
-    static bool init_video(std::string* error) {
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-        if (asked != nullptr && asked[0] != 0) {
-            if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-                *error = SDL_GetError();
-                return false;
-            }
-            return true;
-        }
-        std::string first_reason;
-        for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
-            const std::string name = SDL_GetVideoDriver(i);
-            if (name == "offscreen" || name == "dummy" || name == "evdev") {
-                continue;
-            }
-            SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-            if (SDL_Init(SDL_INIT_VIDEO) == 0) {
-                return true;
-            }
-            if (first_reason.empty()) {
-                first_reason = SDL_GetError();
-            }
-            SDL_Quit();
-        }
-        *error = first_reason.empty() ? "no display available" : first_reason;
-        return false;
-    }
-
-    // An accelerated renderer when there is one; otherwise SDL's software
-    // window surface.
-    bool start_drawing(std::string* error) {
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer != nullptr && is_software_gl(renderer)) {
-            SDL_DestroyRenderer(renderer);
-            renderer = nullptr;
-        }
-        if (renderer != nullptr) {
-            SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
-            texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                        ScreenHeight);
-            if (texture == nullptr) {
-                return fail(error);
-            }
-            return true;
-        }
-        // Left to itself SDL would back the surface with a GL texture again.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        screen_copy = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (screen_copy == nullptr || SDL_GetWindowSurface(window) == nullptr) {
-            return fail(error);
-        }
-        return true;
-    }
-
     bool fail(std::string* error) {
         *error = SDL_GetError();
         if (window != nullptr) {
@@ -234,15 +126,6 @@ private:
             SDL_Quit();
         }
         return false;
-    }
-
-    void find_display_connection() {
-        display_fd = -1;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
-            display_fd = ConnectionNumber(info.info.x11.display);
-        }
     }
 
     long long now_us() const {
@@ -307,42 +190,22 @@ private:
                 }
                 break;
             case SDL_KEYDOWN:
-                on_key(ev.key);
+                if (keys.key_down(ev.key)) {
+                    toggle_fullscreen();
+                }
                 break;
             case SDL_TEXTINPUT:
-                on_text(ev.text.text);
+                keys.text(ev.text.text);
                 break;
             default:
                 break;
         }
     }
 
-    void on_key(const SDL_KeyboardEvent& key) {
-        KeyStroke stroke;
-        stroke.usage = key.keysym.scancode;
-        stroke.num_lock = (key.keysym.mod & KMOD_NUM) != 0;
-        stroke.alt = (key.keysym.mod & KMOD_ALT) != 0;
-        KeyBytesOut out;
-        const KeyAction action = translate_key(stroke, &out);
-        if (action == KeyToggleFullscreen) {
-            if (key.repeat == 0) {
-                fullscreen = !fullscreen;
-                SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-                request_repaint();
-            }
-            return;
-        }
-        for (int i = 0; i < out.count; i++) {
-            device().keys.push(out.bytes[i]);
-        }
-    }
-
-    void on_text(const char* text) {
-        unsigned char bytes[SDL_TEXTINPUTEVENT_TEXT_SIZE];
-        const int n = translate_text(text, bytes, static_cast<int>(sizeof(bytes)));
-        for (int i = 0; i < n; i++) {
-            device().keys.push(bytes[i]);
-        }
+    void toggle_fullscreen() {
+        fullscreen = !fullscreen;
+        SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        request_repaint();
     }
 
     void request_repaint() {
@@ -373,128 +236,11 @@ private:
         if (!force && now - last_present_us < FrameUs) {
             return;
         }
-        if (renderer != nullptr) {
-            present_renderer();
-        } else {
-            present_surface();
-        }
+        screen.present(pending_area, repaint_all);
         last_present_us = now;
         last_pump_us = -PumpEveryUs;  // drawing may have read events off the connection
         pending = false;
         repaint_all = false;
-    }
-
-    void copy_rows(void* pixels, int pitch, const Area& area) {
-        const uint8_t* src = device().screen.pixels();
-        for (int y = area.y0; y <= area.y1; y++) {
-            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
-            for (int x = area.x0; x <= area.x1; x++) {
-                row[x] = 0xFF000000u | Palette[src[y * ScreenWidth + x]];
-            }
-        }
-    }
-
-    void present_renderer() {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-            copy_rows(pixels, pitch, whole_screen());
-            SDL_UnlockTexture(texture);
-        }
-        SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-    }
-
-    // Scales only the changed area into the window surface and shows just
-    // that part; a new window size repaints everything with black bars.
-    void present_surface() {
-        SDL_Surface* target = SDL_GetWindowSurface(window);
-        if (target == nullptr) {
-            return;
-        }
-        if (target->w != shown_w || target->h != shown_h) {
-            shown_w = target->w;
-            shown_h = target->h;
-            repaint_all = true;
-        }
-        Fit fit;
-        fit.w = target->w;
-        fit.h = target->w * 3 / 4;
-        if (fit.h > target->h) {
-            fit.h = target->h;
-            fit.w = target->h * 4 / 3;
-        }
-        fit.left = (target->w - fit.w) / 2;
-        fit.top = (target->h - fit.h) / 2;
-        if (repaint_all) {
-            SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
-        }
-        const Area area = repaint_all ? whole_screen() : pending_area;
-        SDL_Rect to;
-        if (target->format->BytesPerPixel == 4) {
-            to = scale_into(target, fit, area);
-        } else {
-            to = blit_whole(target, fit);
-        }
-        if (repaint_all) {
-            SDL_UpdateWindowSurface(window);
-        } else if (to.w > 0 && to.h > 0) {
-            SDL_UpdateWindowSurfaceRects(window, &to, 1);
-        }
-    }
-
-    // Where the 640 x 480 picture lies in the window.
-    struct Fit {
-        int left, top, w, h;
-    };
-
-    // First window pixel whose source pixel is at or after `from`, with one
-    // mapping for the whole window, so that partial updates meet without seams.
-    static int first_shown(int from, int size, int source_size) {
-        return (from * size + source_size - 1) / source_size;
-    }
-
-    SDL_Rect scale_into(SDL_Surface* target, const Fit& fit, const Area& area) {
-        SDL_Rect to;
-        to.x = fit.left + first_shown(area.x0, fit.w, ScreenWidth);
-        to.y = fit.top + first_shown(area.y0, fit.h, ScreenHeight);
-        to.w = fit.left + first_shown(area.x1 + 1, fit.w, ScreenWidth) - to.x;
-        to.h = fit.top + first_shown(area.y1 + 1, fit.h, ScreenHeight) - to.y;
-        uint32_t colours[PaletteSize];
-        for (int i = 0; i < PaletteSize; i++) {
-            colours[i] =
-                SDL_MapRGB(target->format, (Palette[i] >> 16) & 0xFF, (Palette[i] >> 8) & 0xFF, Palette[i] & 0xFF);
-        }
-        if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-            to.w = 0;
-            return to;
-        }
-        const uint8_t* src = device().screen.pixels();
-        for (int y = to.y; y < to.y + to.h; y++) {
-            const uint8_t* src_row = src + (y - fit.top) * ScreenHeight / fit.h * ScreenWidth;
-            uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
-            for (int x = to.x; x < to.x + to.w; x++) {
-                row[x] = colours[src_row[(x - fit.left) * ScreenWidth / fit.w]];
-            }
-        }
-        if (SDL_MUSTLOCK(target)) {
-            SDL_UnlockSurface(target);
-        }
-        return to;
-    }
-
-    // For a window surface of another depth: SDL converts the whole picture.
-    SDL_Rect blit_whole(SDL_Surface* target, const Fit& fit) {
-        copy_rows(screen_copy->pixels, screen_copy->pitch, whole_screen());
-        SDL_Rect to;
-        to.x = fit.left;
-        to.y = fit.top;
-        to.w = fit.w;
-        to.h = fit.h;
-        SDL_BlitScaled(screen_copy, nullptr, target, &to);
-        return to;
     }
 
     void check_signal() {
@@ -512,28 +258,9 @@ private:
         std::exit(status);
     }
 
-    static int read_console_byte() {
-        unsigned char byte = 0;
-        if (isatty(STDIN_FILENO)) {
-            struct termios saved;
-            if (tcgetattr(STDIN_FILENO, &saved) == 0) {
-                struct termios raw = saved;
-                raw.c_lflag &= ~(ICANON | ECHO);
-                raw.c_cc[VMIN] = 1;
-                raw.c_cc[VTIME] = 0;
-                tcsetattr(STDIN_FILENO, TCSANOW, &raw);
-                const ssize_t n = read(STDIN_FILENO, &byte, 1);
-                tcsetattr(STDIN_FILENO, TCSANOW, &saved);
-                return n == 1 ? byte : -1;
-            }
-        }
-        return read(STDIN_FILENO, &byte, 1) == 1 ? byte : -1;
-    }
-
     SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
-    SDL_Surface* screen_copy;  // the frame buffer in the window's colours
+    WindowScreen screen;
+    WindowKeys keys;
     std::chrono::steady_clock::time_point started;
     long long start_hundredths;
     long long last_present_us;
@@ -543,8 +270,6 @@ private:
     Area pending_area;
     bool repaint_all;
     bool fullscreen;
-    int shown_w = 0;
-    int shown_h = 0;
 };
 
 }  // namespace
