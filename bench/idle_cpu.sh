@@ -4,6 +4,7 @@
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 seconds="${2:-10}"
+game="$build/$(sed -n 's/^CMAKE_INSTALL_BINDIR:[A-Z]*=//p' "$build/CMakeCache.txt")/brixel-ai"
 display=":63"
 Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
@@ -34,6 +35,6 @@ measure() {
         'BEGIN { printf "%-24s %6.2f %% of one core\n", n, 100 * d / hz / s }'
 }
 
-measure "idle menu" "$build/brixel-ai"
+measure "idle menu" "$game"
 [ -n "${MENU_ONLY:-}" ] && exit 0
 measure "busy-polling baseline" "$build/bench/busy_poll"

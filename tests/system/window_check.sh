@@ -1,15 +1,17 @@
 #!/bin/bash
-# The real program as a user starts it: without a display it says why and
-# ends with status 1; in a window under Xvfb its menu equals the headless
-# frame buffer pixel for pixel, Down moves the highlight, and q, closing the
+# The real program as a user starts it (as ./play.sh does: the build tree's
+# binary, from a folder without its pages): without a display it says why
+# and ends with status 1; in a window under Xvfb its menu equals the headless
+# frame buffer pixel for pixel, Down moves the highlight, the key guide and
+# the credits come from the build tree's data folder, and q, closing the
 # window, SIGINT and SIGTERM each end it at once.
 set -euo pipefail
 build="$1"
-game="$build/brixel-ai"
-snapshot="$build/tests/menu_snapshot"
-work="$(mktemp -d)"
 fail() { echo "window check: $*" >&2; exit 1; }
 . "$(dirname "$0")/lib/x11.sh"
+game="$(built_game "$build")"
+snapshot="$build/tests/menu_snapshot"
+work="$(mktemp -d)"
 trap 'stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
@@ -39,6 +41,21 @@ shows "$work/down.png" "$demo" || fail "Down did not move the highlight"
 xdotool key q
 ends_within_2s "q"
 [ "$status" -eq 0 ] || fail "q ended the program with status $status"
+
+for page in keys about; do
+    "$build/render_page" "$build/share/brixel-ai/$page.txt" "$work/$page.png" || fail "headless rendering failed"
+done
+open_window "$game"
+xdotool key Down Down Down Return
+shows "$work/keys.png" || fail "the key guide did not show"
+xdotool key Return
+sleep 0.3
+xdotool key Down Down Down Down Return
+shows "$work/about.png" || fail "the credits did not show"
+xdotool key Return
+sleep 0.3
+xdotool key q
+ends_within_2s "q"
 
 open_window "$game"
 "$build/tests/close_window" "$window"
