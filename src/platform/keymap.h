@@ -49,12 +49,16 @@ enum {
 struct KeyStroke {
     int usage;
     bool num_lock;
-    bool alt;
+    bool alt;                     // either Alt key
+    bool right_alt_only = false;  // AltGr on many layouts: it types characters, so letters stay letters
+    bool ctrl = false;
+    int letter = 0;  // 'a' to 'z' when the layout puts that letter on the key, else 0
 };
 
 enum KeyAction {
     KeyNoBytes,          // the character, if any, arrives as text
-    KeyBytes,            // bytes[0 .. count) are the key's bytes
+    KeyBytes,            // bytes[0 .. count) are the key's bytes; any text the key also typed is not
+                         // the game's
     KeyToggleFullscreen  // F11 or Alt+Enter: for the window, not the game
 };
 

@@ -12,6 +12,9 @@ public:
     // to be toggled instead.
     bool key_down(const SDL_KeyboardEvent& key);
     void text(const char* utf8);
+
+private:
+    bool swallow_text = false;  // until the next key: the text of a key that gave bytes of its own
 };
 
 }  // namespace platform
