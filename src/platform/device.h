@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -75,6 +76,17 @@ public:
     // One byte from the text console, for when graphics could not start.
     // End of input counts as a key.
     virtual int console_getch() = 0;
+    // The icon in device() changed; an open window shows it.
+    virtual void icon_changed() {}
+};
+
+// Settings from face.h, kept until a face uses them.
+struct WindowSettings {
+    bool fullscreen;
+    int scale;  // 0: the largest whole multiple that fits
+    std::vector<uint32_t> icon;
+    int icon_width;
+    int icon_height;
 };
 
 struct Device {
@@ -88,6 +100,7 @@ struct Device {
     bool graphics_open;
     std::string error;
     uint32_t random_state;
+    WindowSettings window;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

@@ -48,7 +48,11 @@ public:
           pending(true),
           pending_area(whole_screen()),
           repaint_all(true),
-          fullscreen(false) {}
+          fullscreen(false) {
+        windowed.x = windowed.y = 0;
+        windowed.w = ScreenWidth;
+        windowed.h = ScreenHeight;
+    }
 
     ~WindowHost() override { close(); }
 
@@ -58,19 +62,39 @@ public:
         if (!init_video(error)) {
             return false;
         }
-        int scale = 1;
+        const WindowSettings& settings = device().window;
+        int scale = settings.scale;
         SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-            scale = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+        if (scale <= 0) {
+            scale = 1;
+            if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+                scale = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
+            }
         }
+        fullscreen = settings.fullscreen;
+        const Uint32 flags =
+            SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
-                                  ScreenHeight * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                  ScreenHeight * scale, flags);
         if (window == nullptr) {
             return fail(error);
         }
+        SDL_SetWindowMinimumSize(window, ScreenWidth / 2, ScreenHeight / 2);
+        icon_changed();
         if (!screen.start(window, error)) {
             close();
             return false;
+        }
+        // A placement of ours made before SDL has seen the new window's
+        // events is undone by it.
+        SDL_PumpEvents();
+        if (fullscreen) {
+            const SDL_Rect whole = display_bounds();
+            windowed.x = whole.x + (whole.w - ScreenWidth * scale) / 2;
+            windowed.y = whole.y + (whole.h - ScreenHeight * scale) / 2;
+            windowed.w = ScreenWidth * scale;
+            windowed.h = ScreenHeight * scale;
+            place_without_window_manager(window, true, windowed);
         }
         SDL_StartTextInput();
         display_fd = display_connection(window);
@@ -116,6 +140,20 @@ public:
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
 
     int console_getch() override { return read_console_byte(); }
+
+    void icon_changed() override {
+        const WindowSettings& settings = device().window;
+        if (window == nullptr || settings.icon.empty()) {
+            return;
+        }
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(settings.icon.data()),
+                                                               settings.icon_width, settings.icon_height, 32,
+                                                               settings.icon_width * 4, SDL_PIXELFORMAT_RGBA8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
 
 private:
     bool fail(std::string* error) {
@@ -204,8 +242,23 @@ private:
 
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
+        if (fullscreen) {
+            SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
+            SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+        }
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        place_without_window_manager(window, fullscreen, windowed);
         request_repaint();
+    }
+
+    SDL_Rect display_bounds() const {
+        SDL_Rect r;
+        r.x = 0;
+        r.y = 0;
+        r.w = ScreenWidth;
+        r.h = ScreenHeight;
+        SDL_GetDisplayBounds(0, &r);
+        return r;
     }
 
     void request_repaint() {
@@ -270,6 +323,7 @@ private:
     Area pending_area;
     bool repaint_all;
     bool fullscreen;
+    SDL_Rect windowed;  // where the window was before fullscreen
 };
 
 }  // namespace

@@ -12,5 +12,9 @@ namespace platform {
 bool init_video(std::string* error);
 // The X11 connection's file descriptor, or -1 on another display system.
 int display_connection(SDL_Window* window);
+// Gives the window the place SDL asked for when no window manager does: on
+// X11 without one, fullscreen would otherwise draw the screen's picture
+// inside the old window. windowed is the place to go back to.
+void place_without_window_manager(SDL_Window* window, bool fullscreen, const SDL_Rect& windowed);
 
 }  // namespace platform

@@ -15,8 +15,9 @@ work="$(mktemp -d)"
 trap 'stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR)
 set +e
-out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" </dev/null 2>/dev/null)"
+out="$("${nodisplay[@]}" "$game" </dev/null 2>"$work/err.txt")"
 status=$?
 set -e
 [ "$status" -eq 1 ] || fail "without a display the status was $status, not 1"
@@ -24,6 +25,25 @@ case "$out" in
     "Graphics error: "*$'\n'"Press any key to halt:") ;;
     *) fail "without a display it printed: $out" ;;
 esac
+[ ! -s "$work/err.txt" ] || fail "without a display stderr has: $(cat "$work/err.txt")"
+
+# Options are read before any window opens.
+"${nodisplay[@]}" "$game" --help >"$work/help.txt" 2>"$work/err.txt" || fail "--help did not exit 0"
+head -1 "$work/help.txt" | grep -qx 'Usage: brixel-ai \[OPTION\]\.\.\.' || fail "--help printed: $(cat "$work/help.txt")"
+[ ! -s "$work/err.txt" ] || fail "--help wrote to stderr"
+[ "$("${nodisplay[@]}" "$game" --version)" = "brixel-ai $(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")" ] ||
+    fail "--version printed another version"
+for bad in "--bogus" "--scale 0" "--scale" "extra"; do
+    set +e
+    # shellcheck disable=SC2086
+    "${nodisplay[@]}" "$game" $bad >"$work/out.txt" 2>"$work/err.txt"
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "'$bad' exited with $status, not 2"
+    [ ! -s "$work/out.txt" ] || fail "'$bad' wrote to stdout"
+    [ "$(wc -l <"$work/err.txt")" -eq 2 ] && [ "$(tail -1 "$work/err.txt")" = "Try 'brixel-ai --help' for more information." ] ||
+        fail "'$bad' printed: $(cat "$work/err.txt")"
+done
 
 start_xvfb ":61"
 "$snapshot" "$work/open.png" "$work/down.png" || fail "headless snapshot failed"
@@ -61,6 +81,17 @@ open_window "$game"
 "$build/tests/close_window" "$window"
 ends_within_2s "closing the window"
 [ "$status" -eq 0 ] || fail "closing the window ended the program with status $status"
+
+open_window "$game" --scale 1
+[ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "--scale 1 opened ${WIDTH}x${HEIGHT}"
+xdotool key q
+ends_within_2s "q"
+
+open_window "$game" --fullscreen
+screen="$(xdpyinfo | awk '/dimensions:/ {print $2}')"
+[ "${WIDTH}x${HEIGHT}" = "$screen" ] || fail "--fullscreen opened ${WIDTH}x${HEIGHT} on a $screen screen"
+xdotool key q
+ends_within_2s "q"
 
 for sig in INT TERM; do
     open_window "$game"
