@@ -65,8 +65,10 @@ public:
     virtual bool open(std::string* error) = 0;
     virtual void close() = 0;
     // Gathers input into the key queue and refreshes what is shown. When no
-    // key byte is waiting afterwards, may wait up to max_wait_ms for one.
-    virtual void poll(int max_wait_ms) = 0;
+    // key byte is waiting, first waits for one, at most until the clock's
+    // next hundredth (never more than 10 ms): nothing the game does by time
+    // can change before then.
+    virtual void poll_until_next_hundredth() = 0;
     // Returns once a key byte is waiting.
     virtual void wait_for_key() = 0;
     virtual void pause(unsigned milliseconds) = 0;

@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -96,12 +97,22 @@ void HeadlessTwin::run_dry() {
     device().keys.push('q');
 }
 
-void HeadlessTwin::poll(int max_wait_ms) {
+// As the window does: a key scripted before the next hundredth ends the wait
+// at its own moment.
+void HeadlessTwin::poll_until_next_hundredth() {
     deliver_due();
-    if (!device().keys.empty() || max_wait_ms <= 0) {
+    if (!device().keys.empty()) {
         return;
     }
-    now_us += 1000LL * max_wait_ms;
+    long long until = (now_us / 10000 + 1) * 10000;
+    if (!steps.empty()) {
+        until = std::max(now_us + 1, std::min(until, last_delivery_us + steps.front().after_us));
+    }
+    idle_until(until);
+}
+
+void HeadlessTwin::idle_until(long long until_us) {
+    now_us = until_us;
     deliver_due();
     if (!device().keys.empty() || !steps.empty()) {
         dry_since_us = -1;

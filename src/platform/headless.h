@@ -2,9 +2,10 @@
 //
 // While a twin exists it is the platform's face: initgraph opens it, the game
 // draws into the same frame buffer the window shows, key bytes come from a
-// script and the clock is simulated. Every poll that finds no key waiting
-// moves the clock on by one millisecond, as the window's short wait does, so
-// a session runs deterministically and as fast as the machine allows.
+// script and the clock is simulated. A kbhit that finds no key waiting moves
+// the clock on to its next hundredth or the next scripted key, as the
+// window's wait does, so a session runs deterministically and as fast as the
+// machine allows.
 #pragma once
 
 #include <deque>
@@ -52,7 +53,7 @@ public:
 
     bool open(std::string* error) override;
     void close() override;
-    void poll(int max_wait_ms) override;
+    void poll_until_next_hundredth() override;
     void wait_for_key() override;
     void pause(unsigned milliseconds) override;
     long long clock_hundredths() override;
@@ -65,6 +66,7 @@ private:
         std::function<void()> fn;
     };
     void deliver_due();
+    void idle_until(long long until_us);
     void run_dry();
 
     long long now_us;

@@ -58,7 +58,8 @@ public:
 
     bool open(std::string* error) override {
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+        // Left to itself SDL would back the window surface with a GL texture.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (!init_video(error)) {
             return false;
         }
@@ -100,8 +101,9 @@ public:
         display_fd = display_connection(window);
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
+        // The first frame is the game's first picture, shown as soon as it
+        // is drawn: a black frame first would hold it back a frame's time.
         request_repaint();
-        refresh(true);
         return true;
     }
 
@@ -118,11 +120,18 @@ public:
         std::signal(SIGTERM, SIG_DFL);
     }
 
-    void poll(int max_wait_ms) override { wait_events(device().keys.empty() ? max_wait_ms : 0); }
+    void poll_until_next_hundredth() override {
+        if (!device().keys.empty()) {
+            wait_events(0);
+            return;
+        }
+        const long long now = now_us();
+        wait_events((now / 10000 + 1) * 10000 - now);
+    }
 
     void wait_for_key() override {
         while (device().keys.empty()) {
-            wait_events(100);
+            wait_events(100000);
         }
     }
 
@@ -133,7 +142,7 @@ public:
             if (left <= 0) {
                 break;
             }
-            wait_events(static_cast<int>(std::min(left / 1000 + 1, 100LL)));
+            wait_events(std::min(left, 100000LL));
         }
     }
 
@@ -171,23 +180,22 @@ private:
             .count();
     }
 
-    // Handles waiting window events, first waiting up to max_ms for one, but
+    // Handles waiting window events, first waiting up to max_us for one, but
     // never past the moment a pending frame is due. The game polls about a
-    // thousand times a second, so on X11 the wait is a plain poll() of the
+    // hundred times a second, so on X11 the wait is a plain ppoll() of the
     // display connection and SDL's event pump runs only when something came
     // in, after drawing, or every few milliseconds for events that arrive
     // another way (an input method).
-    void wait_events(int max_ms) {
+    void wait_events(long long max_us) {
         check_signal();
         collect_changes();
-        int wait = max_ms;
+        long long wait = max_us;
         if (pending) {
-            const long long due = last_present_us + FrameUs - now_us();
-            wait = static_cast<int>(std::max(0LL, std::min<long long>(wait, due / 1000 + 1)));
+            wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
         }
         if (display_fd < 0) {
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, wait) != 0) {
+            if (SDL_WaitEventTimeout(&ev, static_cast<int>((wait + 999) / 1000)) != 0) {
                 handle(ev);
                 handle_queued();
             }
@@ -198,7 +206,10 @@ private:
                 p.fd = display_fd;
                 p.events = POLLIN;
                 p.revents = 0;
-                pump = ::poll(&p, 1, wait) > 0;
+                struct timespec t;
+                t.tv_sec = wait / 1000000;
+                t.tv_nsec = wait % 1000000 * 1000;
+                pump = ::ppoll(&p, 1, &t, nullptr) > 0;
             }
             if (pump) {
                 SDL_PumpEvents();
@@ -206,7 +217,7 @@ private:
                 handle_queued();
             }
         }
-        refresh(false);
+        refresh();
     }
 
     void handle_queued() {
@@ -280,13 +291,13 @@ private:
         pending = true;
     }
 
-    void refresh(bool force) {
+    void refresh() {
         collect_changes();
         if (!pending) {
             return;
         }
         const long long now = now_us();
-        if (!force && now - last_present_us < FrameUs) {
+        if (now - last_present_us < FrameUs) {
             return;
         }
         screen.present(pending_area, repaint_all);

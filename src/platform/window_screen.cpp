@@ -1,7 +1,6 @@
 #include "window_screen.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace platform {
 
@@ -23,27 +22,6 @@ void add_area(Area* into, const Area& a) {
 
 namespace {
 
-// A GL that rasterises on the CPU is no acceleration: the window surface,
-// updated only where the picture changed, costs far less.
-bool is_software_gl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    typedef const unsigned char* (*GetString)(unsigned int);
-    GetString get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (get_string == nullptr) {
-        return false;
-    }
-    const unsigned GlRenderer = 0x1F01;
-    const char* name = reinterpret_cast<const char*>(get_string(GlRenderer));
-    if (name == nullptr) {
-        return false;
-    }
-    return std::strstr(name, "llvmpipe") != nullptr || std::strstr(name, "softpipe") != nullptr ||
-           std::strstr(name, "Software Rasterizer") != nullptr || std::strstr(name, "swrast") != nullptr;
-}
-
 void copy_rows(void* pixels, int pitch, const Area& area) {
     const uint8_t* src = device().screen.pixels();
     for (int y = area.y0; y <= area.y1; y++) {
@@ -60,30 +38,14 @@ int first_shown(int from, int size, int source_size) { return (from * size + sou
 
 }  // namespace
 
-WindowScreen::WindowScreen()
-    : window(nullptr), renderer(nullptr), texture(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
+WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
 
-// An accelerated renderer when there is one; otherwise SDL's software
-// window surface.
+// The window surface, updated only where the picture changed: cheaper here
+// than any renderer at every size, and a renderer would load a GL driver
+// (tens of megabytes and a dozen threads even where it draws on the CPU)
+// and make SDL replace the window, which flashes.
 bool WindowScreen::start(SDL_Window* win, std::string* error) {
     window = win;
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (renderer != nullptr && is_software_gl(renderer)) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (renderer != nullptr) {
-        SDL_RenderSetLogicalSize(renderer, ScreenWidth, ScreenHeight);
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, ScreenWidth,
-                                    ScreenHeight);
-        if (texture == nullptr) {
-            *error = SDL_GetError();
-            return false;
-        }
-        return true;
-    }
-    // Left to itself SDL would back the surface with a GL texture again.
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     screen_copy = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
     if (screen_copy == nullptr || SDL_GetWindowSurface(window) == nullptr) {
         *error = SDL_GetError();
@@ -93,44 +55,17 @@ bool WindowScreen::start(SDL_Window* win, std::string* error) {
 }
 
 void WindowScreen::stop() {
-    if (texture != nullptr)
-        SDL_DestroyTexture(texture);
-    if (renderer != nullptr)
-        SDL_DestroyRenderer(renderer);
     if (screen_copy != nullptr)
         SDL_FreeSurface(screen_copy);
-    texture = nullptr;
-    renderer = nullptr;
     screen_copy = nullptr;
     window = nullptr;
     shown_w = 0;
     shown_h = 0;
 }
 
-void WindowScreen::present(const Area& area, bool all) {
-    if (renderer != nullptr) {
-        present_renderer();
-    } else {
-        present_surface(area, all);
-    }
-}
-
-void WindowScreen::present_renderer() {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
-        copy_rows(pixels, pitch, whole_screen());
-        SDL_UnlockTexture(texture);
-    }
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-    SDL_RenderPresent(renderer);
-}
-
 // Scales only the changed area into the window surface and shows just
 // that part; a new window size repaints everything with black bars.
-void WindowScreen::present_surface(const Area& changed, bool all) {
+void WindowScreen::present(const Area& changed, bool all) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (target == nullptr) {
         return;

@@ -1,5 +1,5 @@
-// What the window shows: the frame buffer scaled into the window, 4:3 kept,
-// centred on black, through the window surface or a GPU renderer.
+// What the window shows: the frame buffer scaled into the window surface,
+// 4:3 kept, centred on black.
 #pragma once
 
 #include <SDL.h>
@@ -13,7 +13,7 @@ namespace platform {
 class WindowScreen {
 public:
     WindowScreen();
-    // Chooses the drawing path for the window; on failure fills error.
+    // Starts drawing into the window; on failure fills error.
     bool start(SDL_Window* window, std::string* error);
     void stop();
     // Shows the changed area of the frame buffer, or all of it.
@@ -25,14 +25,10 @@ private:
         int left, top, w, h;
     };
 
-    void present_renderer();
-    void present_surface(const Area& area, bool all);
     SDL_Rect scale_into(SDL_Surface* target, const Fit& fit, const Area& area);
     SDL_Rect blit_whole(SDL_Surface* target, const Fit& fit);
 
     SDL_Window* window;
-    SDL_Renderer* renderer;
-    SDL_Texture* texture;
     SDL_Surface* screen_copy;  // the frame buffer in the window's colours
     int shown_w;
     int shown_h;
