@@ -32,10 +32,6 @@ void copy_rows(void* pixels, int pitch, const Area& area) {
     }
 }
 
-// First window pixel whose source pixel is at or after `from`, with one
-// mapping for the whole window, so that partial updates meet without seams.
-int first_shown(int from, int size, int source_size) { return (from * size + source_size - 1) / source_size; }
-
 }  // namespace
 
 WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
@@ -74,26 +70,18 @@ void WindowScreen::present(const Area& changed, bool all) {
     if (target->w != shown_w || target->h != shown_h) {
         shown_w = target->w;
         shown_h = target->h;
+        scale.fit(shown_w, shown_h);
         repaint_all = true;
     }
-    Fit fit;
-    fit.w = target->w;
-    fit.h = target->w * 3 / 4;
-    if (fit.h > target->h) {
-        fit.h = target->h;
-        fit.w = target->h * 4 / 3;
-    }
-    fit.left = (target->w - fit.w) / 2;
-    fit.top = (target->h - fit.h) / 2;
     if (repaint_all) {
         SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
     }
     const Area area = repaint_all ? whole_screen() : changed;
     SDL_Rect to;
     if (target->format->BytesPerPixel == 4) {
-        to = scale_into(target, fit, area);
+        to = scale_into(target, area);
     } else {
-        to = blit_whole(target, fit);
+        to = blit_whole(target);
     }
     if (repaint_all) {
         SDL_UpdateWindowSurface(window);
@@ -102,28 +90,26 @@ void WindowScreen::present(const Area& changed, bool all) {
     }
 }
 
-SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Fit& fit, const Area& area) {
+SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
+    int wx0, wy0, wx1, wy1;
+    scale.shown_area(area.x0, area.y0, area.x1, area.y1, &wx0, &wy0, &wx1, &wy1);
     SDL_Rect to;
-    to.x = fit.left + first_shown(area.x0, fit.w, ScreenWidth);
-    to.y = fit.top + first_shown(area.y0, fit.h, ScreenHeight);
-    to.w = fit.left + first_shown(area.x1 + 1, fit.w, ScreenWidth) - to.x;
-    to.h = fit.top + first_shown(area.y1 + 1, fit.h, ScreenHeight) - to.y;
-    uint32_t colours[PaletteSize];
-    for (int i = 0; i < PaletteSize; i++) {
-        colours[i] = SDL_MapRGB(target->format, (Palette[i] >> 16) & 0xFF, (Palette[i] >> 8) & 0xFF, Palette[i] & 0xFF);
-    }
+    to.x = scale.left() + wx0;
+    to.y = scale.top() + wy0;
+    to.w = wx1 - wx0 + 1;
+    to.h = wy1 - wy0 + 1;
     if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
         to.w = 0;
         return to;
     }
-    const uint8_t* src = device().screen.pixels();
-    for (int y = to.y; y < to.y + to.h; y++) {
-        const uint8_t* src_row = src + (y - fit.top) * ScreenHeight / fit.h * ScreenWidth;
-        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(target->pixels) + y * target->pitch);
-        for (int x = to.x; x < to.x + to.w; x++) {
-            row[x] = colours[src_row[(x - fit.left) * ScreenWidth / fit.w]];
-        }
-    }
+    const SDL_PixelFormat* f = target->format;
+    PictureScale::Format format;
+    format.r_shift = f->Rshift;
+    format.g_shift = f->Gshift;
+    format.b_shift = f->Bshift;
+    format.opaque = f->Amask;
+    scale.paint(device().screen.pixels(), Palette, format, static_cast<uint8_t*>(target->pixels), target->pitch, wx0,
+                wy0, wx1, wy1);
     if (SDL_MUSTLOCK(target)) {
         SDL_UnlockSurface(target);
     }
@@ -131,13 +117,13 @@ SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Fit& fit, const Are
 }
 
 // For a window surface of another depth: SDL converts the whole picture.
-SDL_Rect WindowScreen::blit_whole(SDL_Surface* target, const Fit& fit) {
+SDL_Rect WindowScreen::blit_whole(SDL_Surface* target) {
     copy_rows(screen_copy->pixels, screen_copy->pitch, whole_screen());
     SDL_Rect to;
-    to.x = fit.left;
-    to.y = fit.top;
-    to.w = fit.w;
-    to.h = fit.h;
+    to.x = scale.left();
+    to.y = scale.top();
+    to.w = scale.width();
+    to.h = scale.height();
     SDL_BlitScaled(screen_copy, nullptr, target, &to);
     return to;
 }

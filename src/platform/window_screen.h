@@ -1,5 +1,5 @@
-// What the window shows: the frame buffer scaled into the window surface,
-// 4:3 kept, centred on black.
+// What the window shows: the frame buffer scaled into the window surface
+// (window_scale.h says how).
 #pragma once
 
 #include <SDL.h>
@@ -7,6 +7,7 @@
 #include <string>
 
 #include "device.h"
+#include "window_scale.h"
 
 namespace platform {
 
@@ -20,18 +21,14 @@ public:
     void present(const Area& area, bool all);
 
 private:
-    // Where the 640 x 480 picture lies in the window.
-    struct Fit {
-        int left, top, w, h;
-    };
-
-    SDL_Rect scale_into(SDL_Surface* target, const Fit& fit, const Area& area);
-    SDL_Rect blit_whole(SDL_Surface* target, const Fit& fit);
+    SDL_Rect scale_into(SDL_Surface* target, const Area& area);
+    SDL_Rect blit_whole(SDL_Surface* target);
 
     SDL_Window* window;
     SDL_Surface* screen_copy;  // the frame buffer in the window's colours
     int shown_w;
     int shown_h;
+    PictureScale scale;  // for the window size shown
 };
 
 // The whole 640 x 480 screen as an area.
