@@ -108,7 +108,7 @@ TEST(KeyMap, AltAndCtrlGiveThePcBytes) {
     }
 }
 
-TEST(KeyMap, FullscreenTogglesNeverReachTheGame) {
+TEST(KeyMap, WindowKeysNeverReachTheGame) {
     platform::KeyAction action;
     EXPECT_EQ(bytes_of(KeyStroke{hid::F11, false, false}, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
@@ -118,6 +118,8 @@ TEST(KeyMap, FullscreenTogglesNeverReachTheGame) {
     right_alt_enter.right_alt_only = true;
     EXPECT_EQ(bytes_of(right_alt_enter, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
+    EXPECT_EQ(bytes_of(KeyStroke{hid::Pause, false, false}, &action), "");
+    EXPECT_EQ(action, platform::KeyPause);
 }
 
 TEST(KeyMap, TextKeepsAsciiCharactersOnly) {

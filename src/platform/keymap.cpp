@@ -50,6 +50,9 @@ KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out) {
     if (u == hid::F11 || ((u == hid::Return || u == hid::KeypadEnter) && press.alt)) {
         return KeyToggleFullscreen;
     }
+    if (u == hid::Pause) {
+        return KeyPause;
+    }
     if (modified_key(press, out)) {
         return KeyBytes;
     }

@@ -21,6 +21,7 @@ enum {
     F10 = 67,
     F11 = 68,
     F12 = 69,
+    Pause = 72,
     Insert = 73,
     Home = 74,
     PageUp = 75,
@@ -56,10 +57,11 @@ struct KeyStroke {
 };
 
 enum KeyAction {
-    KeyNoBytes,          // the character, if any, arrives as text
-    KeyBytes,            // bytes[0 .. count) are the key's bytes; any text the key also typed is not
-                         // the game's
-    KeyToggleFullscreen  // F11 or Alt+Enter: for the window, not the game
+    KeyNoBytes,           // the character, if any, arrives as text
+    KeyBytes,             // bytes[0 .. count) are the key's bytes; any text the key also typed is not
+                          // the game's
+    KeyToggleFullscreen,  // F11 or Alt+Enter: for the window, not the game
+    KeyPause              // everything stops until the next key
 };
 
 struct KeyBytesOut {

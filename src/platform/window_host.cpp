@@ -48,7 +48,8 @@ public:
           pending(true),
           pending_area(whole_screen()),
           repaint_all(true),
-          fullscreen(false) {
+          fullscreen(false),
+          keys(&repeat) {
         windowed.x = windowed.y = 0;
         windowed.w = ScreenWidth;
         windowed.h = ScreenHeight;
@@ -97,6 +98,10 @@ public:
             windowed.h = ScreenHeight * scale;
             place_without_window_manager(window, true, windowed);
         }
+        int delay_ms = KeyRepeat::DefaultDelayMs, interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
+        desktop_key_repeat(window, &delay_ms, &interval_ms);
+        repeat.set_timing(delay_ms, interval_ms);
+        repeat.release_all();
         SDL_StartTextInput();
         display_fd = display_connection(window);
         std::signal(SIGINT, on_signal);
@@ -193,6 +198,10 @@ private:
         if (pending) {
             wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
         }
+        const long long repeat_due = repeat.next_due_us();
+        if (repeat_due >= 0) {
+            wait = std::max(0LL, std::min(wait, repeat_due - now_us()));
+        }
         if (display_fd < 0) {
             SDL_Event ev;
             if (SDL_WaitEventTimeout(&ev, static_cast<int>((wait + 999) / 1000)) != 0) {
@@ -217,6 +226,7 @@ private:
                 handle_queued();
             }
         }
+        repeat.emit_due(now_us());
         refresh();
     }
 
@@ -233,15 +243,26 @@ private:
                 quit_now(0);
                 break;
             case SDL_WINDOWEVENT:
-                if (ev.window.event == SDL_WINDOWEVENT_EXPOSED || ev.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
-                    ev.window.event == SDL_WINDOWEVENT_RESTORED || ev.window.event == SDL_WINDOWEVENT_SHOWN) {
+                if (needs_repaint(ev.window)) {
                     request_repaint();
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                    pause_until_key();
                 }
                 break;
             case SDL_KEYDOWN:
-                if (keys.key_down(ev.key)) {
-                    toggle_fullscreen();
+                switch (keys.key_down(ev.key, now_us())) {
+                    case WindowKeys::ToggleFullscreen:
+                        toggle_fullscreen();
+                        break;
+                    case WindowKeys::Pause:
+                        pause_until_key();
+                        break;
+                    case WindowKeys::NoEffect:
+                        break;
                 }
+                break;
+            case SDL_KEYUP:
+                keys.key_up(ev.key);
                 break;
             case SDL_TEXTINPUT:
                 keys.text(ev.text.text);
@@ -249,6 +270,60 @@ private:
             default:
                 break;
         }
+    }
+
+    static bool needs_repaint(const SDL_WindowEvent& w) {
+        return w.event == SDL_WINDOWEVENT_EXPOSED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+               w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN;
+    }
+
+    // As the DOS original's Pause key: the whole program halts until the
+    // next key, which is swallowed. The window stays alive meanwhile (it
+    // repaints, closes, and goes fullscreen); the clock runs on, so a piece
+    // that fell due meanwhile falls once afterwards.
+    void pause_until_key() {
+        repeat.release_all();
+        refresh_now();
+        SDL_SetWindowTitle(window, "Brixel AI (paused)");
+        bool paused = true;
+        while (paused) {
+            check_signal();
+            SDL_Event ev;
+            if (SDL_WaitEventTimeout(&ev, 100) == 0) {
+                continue;
+            }
+            switch (ev.type) {
+                case SDL_QUIT:
+                    quit_now(0);
+                    break;
+                case SDL_WINDOWEVENT:
+                    if (needs_repaint(ev.window)) {
+                        request_repaint();
+                        refresh_now();
+                    }
+                    break;
+                case SDL_KEYDOWN:
+                    if (ev.key.repeat != 0) {
+                        break;
+                    }
+                    if (keys.toggles_fullscreen(ev.key)) {
+                        toggle_fullscreen();
+                        refresh_now();
+                        break;
+                    }
+                    keys.swallow(ev.key);
+                    paused = false;
+                    break;
+                default:
+                    break;
+            }
+        }
+        SDL_SetWindowTitle(window, "Brixel AI");
+    }
+
+    void refresh_now() {
+        last_present_us = -FrameUs;
+        refresh();
     }
 
     void toggle_fullscreen() {
@@ -324,7 +399,6 @@ private:
 
     SDL_Window* window;
     WindowScreen screen;
-    WindowKeys keys;
     std::chrono::steady_clock::time_point started;
     long long start_hundredths;
     long long last_present_us;
@@ -334,6 +408,8 @@ private:
     Area pending_area;
     bool repaint_all;
     bool fullscreen;
+    KeyRepeat repeat;
+    WindowKeys keys;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 

@@ -1,6 +1,7 @@
 #include "window_video.h"
 
 #include <SDL_syswm.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 
 #include <algorithm>
@@ -76,6 +77,21 @@ void place_without_window_manager(SDL_Window* window, bool fullscreen, const SDL
     }
     XMoveResizeWindow(info.info.x11.display, info.info.x11.window, place.x, place.y, place.w, place.h);
     XFlush(info.info.x11.display);
+}
+
+bool desktop_key_repeat(SDL_Window* window, int* delay_ms, int* interval_ms) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) {
+        return false;
+    }
+    unsigned delay = 0, interval = 0;
+    if (!XkbGetAutoRepeatRate(info.info.x11.display, XkbUseCoreKbd, &delay, &interval) || delay == 0 || interval == 0) {
+        return false;
+    }
+    *delay_ms = static_cast<int>(delay);
+    *interval_ms = static_cast<int>(interval);
+    return true;
 }
 
 int display_connection(SDL_Window* window) {
