@@ -3,8 +3,9 @@
 # binary, from a folder without its pages): without a display it says why
 # and ends with status 1; in a window under Xvfb its menu equals the headless
 # frame buffer pixel for pixel, Down moves the highlight, the key guide and
-# the credits come from the build tree's data folder, and q, closing the
-# window, SIGINT and SIGTERM each end it at once.
+# the credits come from the build tree's data folder, the options work,
+# Pause halts it, two held keys both repeat, and q, closing the window,
+# SIGINT and SIGTERM each end it at once.
 set -euo pipefail
 build="$1"
 fail() { echo "window check: $*" >&2; exit 1; }
@@ -84,6 +85,40 @@ ends_within_2s "closing the window"
 
 open_window "$game" --scale 1
 [ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "--scale 1 opened ${WIDTH}x${HEIGHT}"
+
+# Pause halts everything, even the demonstration, until a key, which the
+# game never sees (q would end it).
+xdotool key Pause
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "Pause did not show in the title"
+import -window "$window" "$work/paused1.png"
+sleep 1.2
+import -window "$window" "$work/paused2.png"
+[ "$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1 || true)" = "0" ] ||
+    fail "the picture moved while paused"
+xdotool key q
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "the key that ended the pause reached the game"
+[ "$(xdotool getwindowname "$window")" = "Brixel AI" ] || fail "the title still says paused"
+
+# Two players each hold a key: both pieces go all the way to the left wall.
+lit() { convert "$work/shot.png" -crop "$1" -format '%[fx:maxima]' info:; }
+xdotool key Down Down Return
+sleep 0.5
+import -window "$window" "$work/shot.png"
+[ "$(lit 15x100+21+50)" = "0" ] && [ "$(lit 15x100+331+50)" = "0" ] || fail "a piece began at a wall"
+xdotool keydown a
+sleep 0.1
+xdotool keydown Left
+sleep 1.5
+xdotool keyup Left keyup a
+import -window "$window" "$work/shot.png"
+[ "$(lit 15x100+21+50)" != "0" ] || fail "the left player's held key stopped repeating"
+[ "$(lit 15x100+331+50)" != "0" ] || fail "the right player's held key did not repeat"
+xdotool key q
+sleep 2.5
+xdotool key Return
+sleep 0.3
 xdotool key q
 ends_within_2s "q"
 
