@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/device.h"
-#include "platform/window_repeat.h"
+#include "platform/key_repeat.h"
 
 namespace {
 

@@ -110,6 +110,10 @@ static void set_defaults(Device& dev) {
     dev.window.icon.clear();
     dev.window.icon_width = 0;
     dev.window.icon_height = 0;
+    dev.pads.side[0] = PadMap();
+    dev.pads.side[1] = PadMap();
+    dev.pads.two_sides = false;
+    dev.pads.generation = 0;
 }
 
 Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }

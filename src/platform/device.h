@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "face.h"
+
 namespace platform {
 
 enum { ScreenWidth = 640, ScreenHeight = 480, PaletteSize = 16 };
@@ -82,6 +84,14 @@ public:
     virtual void icon_changed() {}
 };
 
+// What pads give (face.h). generation counts changes, so that held
+// controls can let go of bytes that no longer apply.
+struct PadMaps {
+    PadMap side[2];
+    bool two_sides;
+    int generation;
+};
+
 // Settings from face.h, kept until a face uses them.
 struct WindowSettings {
     bool fullscreen;
@@ -103,6 +113,7 @@ struct Device {
     std::string error;
     uint32_t random_state;
     WindowSettings window;
+    PadMaps pads;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

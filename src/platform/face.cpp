@@ -27,4 +27,12 @@ void set_window_icon(const uint32_t* rgba, int width, int height) {
     }
 }
 
+void set_pad_maps(const PadMap* first, const PadMap* second) {
+    Device& dev = device();
+    dev.pads.two_sides = second != nullptr;
+    dev.pads.side[0] = first != nullptr ? *first : PadMap();
+    dev.pads.side[1] = second != nullptr ? *second : PadMap();
+    dev.pads.generation++;
+}
+
 }  // namespace platform

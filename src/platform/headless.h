@@ -13,6 +13,8 @@
 #include <string>
 
 #include "device.h"
+#include "key_repeat.h"
+#include "pads.h"
 
 namespace platform {
 
@@ -35,6 +37,14 @@ public:
     // Runs fn when due, in place of delivering bytes: a test's look at the
     // screen at a chosen moment.
     void call(std::function<void()> fn, long long after_ms = 0);
+    // Game pads: one comes, one goes, a control goes down (and repeats as
+    // the window's would while held) or up, or is tapped: down and up at
+    // once.
+    void pad_connect(int pad, long long after_ms = 0);
+    void pad_remove(int pad, long long after_ms = 0);
+    void pad_down(int pad, PadControl c, long long after_ms = 0);
+    void pad_up(int pad, PadControl c, long long after_ms = 0);
+    void pad_taps(int pad, const std::vector<PadControl>& taps, long long after_ms = 0);
     bool script_done() const { return steps.empty(); }
     // True once the program waited for keys after the script ran out; it was
     // then given 'q' bytes until it ended.
@@ -77,6 +87,8 @@ private:
     std::deque<Step> steps;
     std::string failure;
     bool failing;
+    KeyRepeat repeat;
+    PadPlayers pads;
     std::string console;
     int console_read_count;
 };

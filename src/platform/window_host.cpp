@@ -13,6 +13,7 @@
 #include "device.h"
 #include "window_console.h"
 #include "window_keys.h"
+#include "window_pads.h"
 #include "window_screen.h"
 #include "window_video.h"
 
@@ -49,7 +50,9 @@ public:
           pending_area(whole_screen()),
           repaint_all(true),
           fullscreen(false),
-          keys(&repeat) {
+          keys(&repeat),
+          players(&repeat),
+          pads(&players) {
         windowed.x = windowed.y = 0;
         windowed.w = ScreenWidth;
         windowed.h = ScreenHeight;
@@ -103,6 +106,7 @@ public:
         repeat.set_timing(delay_ms, interval_ms);
         repeat.release_all();
         SDL_StartTextInput();
+        pads.open();
         display_fd = display_connection(window);
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
@@ -117,6 +121,7 @@ public:
             return;
         }
         SDL_StopTextInput();
+        pads.close();
         screen.stop();
         SDL_DestroyWindow(window);
         window = nullptr;
@@ -226,6 +231,7 @@ private:
                 handle_queued();
             }
         }
+        players.follow_maps();
         repeat.emit_due(now_us());
         refresh();
     }
@@ -268,6 +274,7 @@ private:
                 keys.text(ev.text.text);
                 break;
             default:
+                pads.handle(ev, now_us());
                 break;
         }
     }
@@ -315,6 +322,13 @@ private:
                     paused = false;
                     break;
                 default:
+                    // A pad's button ends the pause as a key does, and is
+                    // swallowed too; pads still come and go meanwhile.
+                    if (is_pad_press(ev)) {
+                        paused = false;
+                    } else {
+                        pads.handle(ev, now_us());
+                    }
                     break;
             }
         }
@@ -410,6 +424,8 @@ private:
     bool fullscreen;
     KeyRepeat repeat;
     WindowKeys keys;
+    PadPlayers players;
+    WindowPads pads;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 

@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "window_repeat.h"
+#include "key_repeat.h"
 
 namespace platform {
 

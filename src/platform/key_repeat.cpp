@@ -1,4 +1,4 @@
-#include "window_repeat.h"
+#include "key_repeat.h"
 
 #include "device.h"
 

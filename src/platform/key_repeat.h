@@ -1,4 +1,4 @@
-// Key repeat made by the window itself: every held key and pad direction
+// Key repeat made by the platform itself: every held key and pad direction
 // repeats on its own, after the repeat delay and at the repeat rate, so one
 // player's held key goes on while the other presses theirs (the desktop's
 // repeat only ever repeats the last key pressed).
