@@ -4,7 +4,7 @@
 # and ends with status 1; in a window under Xvfb its menu equals the headless
 # frame buffer pixel for pixel, Down moves the highlight, the key guide and
 # the credits come from the build tree's data folder, the options work,
-# Pause halts it, two held keys both repeat, and q, closing the window,
+# Pause halts it, two held keys both repeat, two pads play, and q, closing the window,
 # SIGINT and SIGTERM each end it at once.
 set -euo pipefail
 build="$1"
@@ -125,6 +125,25 @@ ends_within_2s "q"
 open_window "$game" --fullscreen
 screen="$(xdpyinfo | awk '/dimensions:/ {print $2}')"
 [ "${WIDTH}x${HEIGHT}" = "$screen" ] || fail "--fullscreen opened ${WIDTH}x${HEIGHT} on a $screen screen"
+xdotool key q
+ends_within_2s "q"
+
+# Two game pads (SDL's virtual joysticks in pad_session): the first chooses
+# the two-player game from the menu, the second is plugged in meanwhile, and
+# a held d-pad and a held stick take both pieces to the left wall.
+rm -f "$work/pads-held"
+open_window "$build/tests/pad_session" "$work/pads-held"
+for _ in $(seq 100); do [ -e "$work/pads-held" ] && break; sleep 0.1; done
+[ -e "$work/pads-held" ] || fail "the pads' session did not get going"
+import -window "$window" "$work/pads.png"
+convert "$work/pads.png" -sample 640x480\! "$work/shot.png"
+rm "$work/pads-held"
+[ "$(lit 15x100+21+50)" != "0" ] || fail "the first pad did not play the left player"
+[ "$(lit 15x100+331+50)" != "0" ] || fail "the second pad did not play the right player"
+xdotool key q
+sleep 2.5
+xdotool key Return
+sleep 0.3
 xdotool key q
 ends_within_2s "q"
 
