@@ -1,6 +1,8 @@
 // Baseline for the CPU measurements: the window open and a loop that polls
 // the clock without ever yielding, as a DOS game loop would. It runs until
 // it is killed (kbhit would wait for the clock's next hundredth).
+#include <csignal>
+
 #include "platform/clock.h"
 #include "platform/graphics.h"
 
@@ -11,6 +13,9 @@ int main() {
         return 1;
     }
     outtextxy(10, 10, "busy polling baseline");
+    // The window face turns SIGTERM into a clean close at its next wait,
+    // and this loop never waits.
+    std::signal(SIGTERM, SIG_DFL);
     volatile unsigned sink = 0;
     for (;;) {
         platform::time t;

@@ -37,6 +37,20 @@ pause_key=112 block_by_block=0 motion_mod=100 relative_motion=0 grab_input=0 inv
 async_collision_check=0" | tr ' ' '\n' | sed 's/=/\xbb/' >"$work/home/.lgames/ltris.conf"
 }
 
+# LTris's menu follows the pointer: "New Game", then "Start Game".
+ltris_start_game() {
+    local at
+    for at in "160 267" "160 224"; do
+        # shellcheck disable=SC2086
+        xdotool mousemove $at
+        sleep 0.4
+        xdotool click 1
+        sleep 0.6
+    done
+    xdotool mousemove 1270 1010
+    sleep 1
+}
+
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 status_of() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
@@ -109,14 +123,12 @@ if [ -x "$ltris" ]; then
     stop
     ltris_home 0 0
     start "LTris" "$ltris"
-    xdotool mousemove 160 267 click 1 && sleep 0.5 && xdotool mousemove 160 224 click 1 mousemove 1270 1010
-    sleep 1
+    ltris_start_game
     cpu "LTris demo, uncapped"
     stop
     ltris_home 4 1
     start "LTris" "$ltris"
-    xdotool mousemove 160 267 click 1 && sleep 0.5 && xdotool mousemove 160 224 click 1 mousemove 1270 1010
-    sleep 1
+    ltris_start_game
     cpu "LTris Vs CPU, 50 frames a second"
     stop
 fi

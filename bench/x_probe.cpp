@@ -212,7 +212,11 @@ static int latency(Display* d, int damage_event, char** argv) {
     return 0;
 }
 
+// A watched window may go away at any moment.
+static int ignore_errors(Display*, XErrorEvent*) { return 0; }
+
 int main(int argc, char** argv) {
+    XSetErrorHandler(ignore_errors);
     Display* d = XOpenDisplay(nullptr);
     if (d == nullptr) {
         std::fprintf(stderr, "x_probe: cannot open the display\n");

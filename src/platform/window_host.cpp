@@ -106,7 +106,7 @@ public:
         repeat.set_timing(delay_ms, interval_ms);
         repeat.release_all();
         SDL_StartTextInput();
-        pads.open();
+        pads_open = false;
         display_fd = display_connection(window);
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
@@ -234,6 +234,12 @@ private:
         players.follow_maps();
         repeat.emit_due(now_us());
         refresh();
+        // Finding pads takes about 20 ms (SDL reads its controller database
+        // and looks at every input device): after the first picture.
+        if (!pads_open && last_present_us >= 0) {
+            pads_open = true;
+            pads.open();
+        }
     }
 
     void handle_queued() {
@@ -426,6 +432,7 @@ private:
     WindowKeys keys;
     PadPlayers players;
     WindowPads pads;
+    bool pads_open = false;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 
