@@ -190,55 +190,71 @@ private:
             .count();
     }
 
-    // Handles waiting window events, first waiting up to max_us for one, but
-    // never past the moment a pending frame is due. The game polls about a
-    // hundred times a second, so on X11 the wait is a plain ppoll() of the
-    // display connection and SDL's event pump runs only when something came
-    // in, after drawing, or every few milliseconds for events that arrive
-    // another way (an input method).
+    // Handles window events until a key byte waits or max_us have passed,
+    // showing frames as they fall due meanwhile, so that a game that polls
+    // passes once per wait. On X11 the wait is a plain ppoll() of the
+    // display connection, and SDL's event pump runs only when something
+    // came in, after drawing, or every few milliseconds for events that
+    // arrive another way (an input method, pads).
     void wait_events(long long max_us) {
-        check_signal();
-        collect_changes();
-        long long wait = max_us;
-        if (pending) {
-            wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
+        const long long deadline = now_us() + max_us;
+        for (;;) {
+            check_signal();
+            collect_changes();
+            const long long now = now_us();
+            long long wait = device().keys.empty() ? std::max(0LL, deadline - now) : 0;
+            if (pending) {
+                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now));
+            }
+            const long long repeat_due = repeat.next_due_us();
+            if (repeat_due >= 0) {
+                wait = std::max(0LL, std::min(wait, repeat_due - now));
+            }
+            gather_events(wait);
+            players.follow_maps();
+            repeat.emit_due(now_us());
+            refresh();
+            // Finding pads takes about 20 ms (SDL reads its controller
+            // database and looks at every input device): after the first
+            // picture.
+            if (!pads_open && last_present_us >= 0) {
+                pads_open = true;
+                pads.open();
+            }
+            if (!device().keys.empty() || now_us() >= deadline) {
+                return;
+            }
         }
-        const long long repeat_due = repeat.next_due_us();
-        if (repeat_due >= 0) {
-            wait = std::max(0LL, std::min(wait, repeat_due - now_us()));
-        }
+    }
+
+    // Waits up to wait_us for the display to send something, then handles
+    // what came.
+    void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, static_cast<int>((wait + 999) / 1000)) != 0) {
+            if (SDL_WaitEventTimeout(&ev, static_cast<int>((wait_us + 999) / 1000)) != 0) {
                 handle(ev);
                 handle_queued();
             }
-        } else {
-            bool pump = now_us() - last_pump_us >= PumpEveryUs;
-            if (!pump) {
-                struct pollfd p;
-                p.fd = display_fd;
-                p.events = POLLIN;
-                p.revents = 0;
-                struct timespec t;
-                t.tv_sec = wait / 1000000;
-                t.tv_nsec = wait % 1000000 * 1000;
-                pump = ::ppoll(&p, 1, &t, nullptr) > 0;
-            }
-            if (pump) {
-                SDL_PumpEvents();
-                last_pump_us = now_us();
-                handle_queued();
-            }
+            return;
         }
-        players.follow_maps();
-        repeat.emit_due(now_us());
-        refresh();
-        // Finding pads takes about 20 ms (SDL reads its controller database
-        // and looks at every input device): after the first picture.
-        if (!pads_open && last_present_us >= 0) {
-            pads_open = true;
-            pads.open();
+        const long long pump_due = last_pump_us + PumpEveryUs - now_us();
+        bool pump = pump_due <= 0;
+        if (!pump) {
+            const long long wait = std::min(wait_us, pump_due);
+            struct pollfd p;
+            p.fd = display_fd;
+            p.events = POLLIN;
+            p.revents = 0;
+            struct timespec t;
+            t.tv_sec = wait / 1000000;
+            t.tv_nsec = wait % 1000000 * 1000;
+            pump = ::ppoll(&p, 1, &t, nullptr) > 0 || wait == pump_due;
+        }
+        if (pump) {
+            SDL_PumpEvents();
+            last_pump_us = now_us();
+            handle_queued();
         }
     }
 
