@@ -98,13 +98,16 @@ ltris_home 0 0
 first_picture "$game" >/dev/null
 [ -x "$ltris" ] && first_picture "$ltris" >/dev/null
 ours=""
+ours_1x=""
 theirs=""
 for _ in 1 2 3 4 5; do
     ours+="$(first_picture "$game"); "
+    ours_1x+="$(first_picture "$game" --scale 1); "
     [ -x "$ltris" ] && theirs+="$(first_picture "$ltris"); "
 done
-printf '  %-34s %s\n' "Brixel AI" "$ours"
-[ -x "$ltris" ] && printf '  %-34s %s\n' "LTris" "$theirs"
+printf '  %-34s %s\n' "Brixel AI, 1280 x 960" "$ours"
+printf '  %-34s %s\n' "Brixel AI, 640 x 480 (--scale 1)" "$ours_1x"
+[ -x "$ltris" ] && printf '  %-34s %s\n' "LTris, 640 x 480" "$theirs"
 
 echo "CPU, memory, threads"
 start "Brixel AI" "$game"

@@ -99,10 +99,13 @@ static int first_picture(Display* d, int damage_event, char** cmd) {
             XDamageCreate(d, ev.xmap.window, XDamageReportNonEmpty);
             watched.push_back(ev.xmap.window);
         } else if (ev.type == damage_event + XDamageNotify) {
+            // The moment the drawing reached the screen, before the look at
+            // it, whose cost grows with the window.
+            const double drawn = now_ms() - start;
             const XDamageNotifyEvent* de = reinterpret_cast<XDamageNotifyEvent*>(&ev);
             XDamageSubtract(d, de->damage, None, None);
             if (shows_a_picture(d, de->drawable)) {
-                shown = now_ms() - start;
+                shown = drawn;
             }
         }
     }

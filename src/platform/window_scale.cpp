@@ -160,6 +160,13 @@ void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const F
     for (int wy = wy0; wy <= wy1; wy++) {
         const Taps& ty = rows[wy];
         uint32_t* out = reinterpret_cast<uint32_t*>(pixels + (top_ + wy) * pitch) + left_;
+        // A whole multiple repeats each row: copy the one above when it
+        // shows the same screen row.
+        if (mode_ == Whole && wy > wy0 && rows[wy - 1].src[0] == ty.src[0]) {
+            const uint32_t* above = reinterpret_cast<const uint32_t*>(pixels + (top_ + wy - 1) * pitch) + left_;
+            std::copy(above + wx0, above + wx1 + 1, out + wx0);
+            continue;
+        }
         for (int wx = wx0; wx <= wx1; wx++) {
             const Taps& tx = columns[wx];
             if (tx.count == 1 && ty.count == 1) {

@@ -74,7 +74,7 @@ void WindowScreen::present(const Area& changed, bool all) {
         repaint_all = true;
     }
     if (repaint_all) {
-        SDL_FillRect(target, nullptr, SDL_MapRGB(target->format, 0, 0, 0));
+        fill_bars(target);
     }
     const Area area = repaint_all ? whole_screen() : changed;
     SDL_Rect to;
@@ -87,6 +87,24 @@ void WindowScreen::present(const Area& changed, bool all) {
         SDL_UpdateWindowSurface(window);
     } else if (to.w > 0 && to.h > 0) {
         SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    }
+}
+
+// Black around the picture; the picture paints the rest.
+void WindowScreen::fill_bars(SDL_Surface* target) {
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const int right = scale.left() + scale.width();
+    const int bottom = scale.top() + scale.height();
+    SDL_Rect bars[4] = {
+        {0, 0, target->w, scale.top()},
+        {0, bottom, target->w, target->h - bottom},
+        {0, scale.top(), scale.left(), scale.height()},
+        {right, scale.top(), target->w - right, scale.height()},
+    };
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(target, &bar, black);
+        }
     }
 }
 

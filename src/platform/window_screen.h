@@ -21,6 +21,7 @@ public:
     void present(const Area& area, bool all);
 
 private:
+    void fill_bars(SDL_Surface* target);
     SDL_Rect scale_into(SDL_Surface* target, const Area& area);
     SDL_Rect blit_whole(SDL_Surface* target);
 
