@@ -27,6 +27,7 @@ void on_signal(int sig) { pending_signal = sig; }
 
 const long long FrameUs = 1000000 / 60;
 const long long PumpEveryUs = 8000;
+const long long IdlePumpEveryUs = 50000;
 
 long long local_hundredths_now() {
     struct timeval tv;
@@ -238,7 +239,11 @@ private:
             }
             return;
         }
-        const long long pump_due = last_pump_us + PumpEveryUs - now_us();
+        // SDL reads pads and hot-plugging only as it pumps: often while a
+        // pad is connected, else now and then (the display's own input
+        // wakes the poll at once).
+        const long long every = players.count() > 0 ? PumpEveryUs : IdlePumpEveryUs;
+        const long long pump_due = last_pump_us + every - now_us();
         bool pump = pump_due <= 0;
         if (!pump) {
             const long long wait = std::min(wait_us, pump_due);
