@@ -1,8 +1,10 @@
-// Baseline for the idle-CPU measurement: the window open and a loop that
-// polls the clock without ever yielding, as a DOS game loop would.
+// Baseline for the CPU measurements: the window open and a loop that polls
+// the clock without ever yielding, as a DOS game loop would. It runs until
+// it is killed (kbhit would wait for the clock's next hundredth).
+#include <csignal>
+
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/keyboard.h"
 
 int main() {
     int d = DETECT, m = 0;
@@ -11,15 +13,13 @@ int main() {
         return 1;
     }
     outtextxy(10, 10, "busy polling baseline");
+    // The window face turns SIGTERM into a clean close at its next wait,
+    // and this loop never waits.
+    std::signal(SIGTERM, SIG_DFL);
     volatile unsigned sink = 0;
-    for (unsigned long n = 0;; n++) {
+    for (;;) {
         platform::time t;
         platform::gettime(&t);
         sink = sink + t.ti_hund;
-        if (n % 100000 == 0 && kbhit()) {
-            break;
-        }
     }
-    closegraph();
-    return 0;
 }

@@ -65,12 +65,61 @@ TEST(KeyMap, KeysWithoutACharacterGiveZeroAndTheirScanCode) {
     }
 }
 
-TEST(KeyMap, FullscreenTogglesNeverReachTheGame) {
+// Alt+Q must not leave the menu, nor Alt+X turn a piece.
+TEST(KeyMap, AltAndCtrlGiveThePcBytes) {
+    struct Case {
+        int usage;
+        int letter;
+        bool alt, right_alt_only, ctrl;
+        std::string bytes;
+    } cases[] = {
+        {hid::A + ('q' - 'a'), 'q', true, false, false, std::string("\0\x10", 2)},  // Alt+Q: 0, 16
+        {hid::A + ('x' - 'a'), 'x', true, false, false, std::string("\0\x2d", 2)},  // Alt+X: 0, 45
+        {hid::A, 'a', true, false, false, std::string("\0\x1e", 2)},
+        {hid::Z, 'z', true, false, false, std::string("\0\x2c", 2)},
+        {hid::A + ('m' - 'a'), 'm', true, false, false, std::string("\0\x32", 2)},
+        {hid::Num1, 0, true, false, false, std::string("\0\x78", 2)},      // Alt+1: 0, 120
+        {hid::Num0 - 1, 0, true, false, false, std::string("\0\x80", 2)},  // Alt+9: 0, 128
+        {hid::Num0, 0, true, false, false, std::string("\0\x81", 2)},      // Alt+0: 0, 129
+        // The Alt scan code follows the key's place, as the PC's did: the
+        // key where a US keyboard has Q, though an AZERTY layout types a.
+        {hid::A + ('q' - 'a'), 'a', true, false, false, std::string("\0\x10", 2)},
+        {hid::A + ('m' - 'a'), 'm', false, false, true, "\r"},  // Ctrl+M: 13
+        {hid::A + ('h' - 'a'), 'h', false, false, true, "\b"},  // Ctrl+H: 8
+        {hid::A, 'a', false, false, true, "\x01"},
+        {hid::Z, 'z', false, false, true, "\x1a"},
+        // Ctrl follows the layout's letter: Ctrl+A on AZERTY is the key a US
+        // keyboard calls Q.
+        {hid::A + ('q' - 'a'), 'a', false, false, true, "\x01"},
+        {hid::Num1, 0, false, false, true, ""},  // Ctrl with a digit: its text, as without Ctrl
+        {hid::Space, 0, true, false, false, ""},
+        {hid::A + ('q' - 'a'), 'q', true, true, false, ""},  // AltGr+Q types a character (@ on German)
+        {hid::Up, 0, true, false, false, std::string("\0H", 2)},
+        {hid::Escape, 0, false, false, true, "\x1b"},
+    };
+    for (const Case& c : cases) {
+        KeyStroke press{c.usage, false, c.alt};
+        press.right_alt_only = c.right_alt_only;
+        press.ctrl = c.ctrl;
+        press.letter = c.letter;
+        platform::KeyAction action;
+        EXPECT_EQ(bytes_of(press, &action), c.bytes) << "usage " << c.usage << " alt " << c.alt << " ctrl " << c.ctrl;
+        EXPECT_EQ(action, c.bytes.empty() ? platform::KeyNoBytes : platform::KeyBytes) << "usage " << c.usage;
+    }
+}
+
+TEST(KeyMap, WindowKeysNeverReachTheGame) {
     platform::KeyAction action;
     EXPECT_EQ(bytes_of(KeyStroke{hid::F11, false, false}, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
     EXPECT_EQ(bytes_of(KeyStroke{hid::Return, false, true}, &action), "");
     EXPECT_EQ(action, platform::KeyToggleFullscreen);
+    KeyStroke right_alt_enter{hid::Return, false, true};
+    right_alt_enter.right_alt_only = true;
+    EXPECT_EQ(bytes_of(right_alt_enter, &action), "");
+    EXPECT_EQ(action, platform::KeyToggleFullscreen);
+    EXPECT_EQ(bytes_of(KeyStroke{hid::Pause, false, false}, &action), "");
+    EXPECT_EQ(action, platform::KeyPause);
 }
 
 TEST(KeyMap, TextKeepsAsciiCharactersOnly) {

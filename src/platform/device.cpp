@@ -105,6 +105,15 @@ static void set_defaults(Device& dev) {
     dev.graphics_open = false;
     dev.error.clear();
     dev.random_state = 1;
+    dev.window.fullscreen = false;
+    dev.window.scale = 0;
+    dev.window.icon.clear();
+    dev.window.icon_width = 0;
+    dev.window.icon_height = 0;
+    dev.pads.side[0] = PadMap();
+    dev.pads.side[1] = PadMap();
+    dev.pads.two_sides = false;
+    dev.pads.generation = 0;
 }
 
 Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }

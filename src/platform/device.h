@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "face.h"
 
 namespace platform {
 
@@ -64,8 +67,10 @@ public:
     virtual bool open(std::string* error) = 0;
     virtual void close() = 0;
     // Gathers input into the key queue and refreshes what is shown. When no
-    // key byte is waiting afterwards, may wait up to max_wait_ms for one.
-    virtual void poll(int max_wait_ms) = 0;
+    // key byte is waiting, first waits for one, at most until the clock's
+    // next hundredth (never more than 10 ms): nothing the game does by time
+    // can change before then.
+    virtual void poll_until_next_hundredth() = 0;
     // Returns once a key byte is waiting.
     virtual void wait_for_key() = 0;
     virtual void pause(unsigned milliseconds) = 0;
@@ -81,6 +86,25 @@ public:
         (void)error;
         return true;
     }
+    // The icon in device() changed; an open window shows it.
+    virtual void icon_changed() {}
+};
+
+// What pads give (face.h). generation counts changes, so that held
+// controls can let go of bytes that no longer apply.
+struct PadMaps {
+    PadMap side[2];
+    bool two_sides;
+    int generation;
+};
+
+// Settings from face.h, kept until a face uses them.
+struct WindowSettings {
+    bool fullscreen;
+    int scale;  // 0: the largest whole multiple that fits
+    std::vector<uint32_t> icon;
+    int icon_width;
+    int icon_height;
 };
 
 struct Device {
@@ -94,6 +118,8 @@ struct Device {
     bool graphics_open;
     std::string error;
     uint32_t random_state;
+    WindowSettings window;
+    PadMaps pads;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

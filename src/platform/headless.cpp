@@ -1,5 +1,6 @@
 #include "headless.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,6 +18,7 @@ HeadlessTwin::HeadlessTwin()
       dry_since_us(-1),
       dry_deliveries(0),
       failing(false),
+      pads(&repeat),
       console_read_count(0) {
     reset_device();
     install_host(this);
@@ -73,7 +75,36 @@ bool HeadlessTwin::open(std::string* error) {
 
 void HeadlessTwin::close() {}
 
+void HeadlessTwin::pad_connect(int pad, long long after_ms) {
+    call([this, pad] { pads.connected(pad); }, after_ms);
+}
+
+void HeadlessTwin::pad_remove(int pad, long long after_ms) {
+    call([this, pad] { pads.removed(pad); }, after_ms);
+}
+
+void HeadlessTwin::pad_down(int pad, PadControl c, long long after_ms) {
+    call([this, pad, c] { pads.control(pad, c, true, now_us); }, after_ms);
+}
+
+void HeadlessTwin::pad_up(int pad, PadControl c, long long after_ms) {
+    call([this, pad, c] { pads.control(pad, c, false, now_us); }, after_ms);
+}
+
+void HeadlessTwin::pad_taps(int pad, const std::vector<PadControl>& taps, long long after_ms) {
+    call(
+        [this, pad, taps] {
+            for (PadControl c : taps) {
+                pads.control(pad, c, true, now_us);
+                pads.control(pad, c, false, now_us);
+            }
+        },
+        after_ms);
+}
+
 void HeadlessTwin::deliver_due() {
+    pads.follow_maps();
+    repeat.emit_due(now_us);
     while (!steps.empty() && now_us - last_delivery_us >= steps.front().after_us) {
         Step step = steps.front();
         steps.pop_front();
@@ -96,12 +127,26 @@ void HeadlessTwin::run_dry() {
     device().keys.push('q');
 }
 
-void HeadlessTwin::poll(int max_wait_ms) {
+// As the window does: a key scripted before the next hundredth ends the wait
+// at its own moment.
+void HeadlessTwin::poll_until_next_hundredth() {
     deliver_due();
-    if (!device().keys.empty() || max_wait_ms <= 0) {
+    if (!device().keys.empty()) {
         return;
     }
-    now_us += 1000LL * max_wait_ms;
+    long long until = (now_us / 10000 + 1) * 10000;
+    if (!steps.empty()) {
+        until = std::min(until, last_delivery_us + steps.front().after_us);
+    }
+    if (repeat.next_due_us() >= 0) {
+        until = std::min(until, repeat.next_due_us());
+    }
+    until = std::max(now_us + 1, until);
+    idle_until(until);
+}
+
+void HeadlessTwin::idle_until(long long until_us) {
+    now_us = until_us;
     deliver_due();
     if (!device().keys.empty() || !steps.empty()) {
         dry_since_us = -1;

@@ -2,9 +2,10 @@
 //
 // While a twin exists it is the platform's face: initgraph opens it, the game
 // draws into the same frame buffer the window shows, key bytes come from a
-// script and the clock is simulated. Every poll that finds no key waiting
-// moves the clock on by one millisecond, as the window's short wait does, so
-// a session runs deterministically and as fast as the machine allows.
+// script and the clock is simulated. A kbhit that finds no key waiting moves
+// the clock on to its next hundredth or the next scripted key, as the
+// window's wait does, so a session runs deterministically and as fast as the
+// machine allows.
 #pragma once
 
 #include <deque>
@@ -12,6 +13,8 @@
 #include <string>
 
 #include "device.h"
+#include "key_repeat.h"
+#include "pads.h"
 
 namespace platform {
 
@@ -34,6 +37,14 @@ public:
     // Runs fn when due, in place of delivering bytes: a test's look at the
     // screen at a chosen moment.
     void call(std::function<void()> fn, long long after_ms = 0);
+    // Game pads: one comes, one goes, a control goes down (and repeats as
+    // the window's would while held) or up, or is tapped: down and up at
+    // once.
+    void pad_connect(int pad, long long after_ms = 0);
+    void pad_remove(int pad, long long after_ms = 0);
+    void pad_down(int pad, PadControl c, long long after_ms = 0);
+    void pad_up(int pad, PadControl c, long long after_ms = 0);
+    void pad_taps(int pad, const std::vector<PadControl>& taps, long long after_ms = 0);
     bool script_done() const { return steps.empty(); }
     // True once the program waited for keys after the script ran out; it was
     // then given 'q' bytes until it ended.
@@ -52,7 +63,7 @@ public:
 
     bool open(std::string* error) override;
     void close() override;
-    void poll(int max_wait_ms) override;
+    void poll_until_next_hundredth() override;
     void wait_for_key() override;
     void pause(unsigned milliseconds) override;
     long long clock_hundredths() override;
@@ -65,6 +76,7 @@ private:
         std::function<void()> fn;
     };
     void deliver_due();
+    void idle_until(long long until_us);
     void run_dry();
 
     long long now_us;
@@ -75,6 +87,8 @@ private:
     std::deque<Step> steps;
     std::string failure;
     bool failing;
+    KeyRepeat repeat;
+    PadPlayers pads;
     std::string console;
     int console_read_count;
 };

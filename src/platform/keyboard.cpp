@@ -10,8 +10,10 @@ int kbhit() {
     if (!dev.keys.empty()) {
         return 1;
     }
+    // The game polls in a tight loop; between two hundredths of its clock
+    // there is nothing for it to do.
     if (dev.host != nullptr && dev.graphics_open) {
-        dev.host->poll(1);
+        dev.host->poll_until_next_hundredth();
     }
     return dev.keys.empty() ? 0 : 1;
 }

@@ -15,6 +15,32 @@ static KeyAction extended(unsigned char scan, KeyBytesOut* out) {
     return KeyBytes;
 }
 
+// PC scan codes of the letter keys, A first, which Alt with a letter gives.
+static const unsigned char LetterScan[] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                           49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// The PC's bytes for Alt or Ctrl with a letter or digit: Alt gives 0 and the
+// Alt scan code (Alt+1 to Alt+9 are 120 to 128, Alt+0 129), Ctrl a letter's
+// control byte. False when the combination has none of its own.
+static bool modified_key(const KeyStroke& press, KeyBytesOut* out) {
+    const int u = press.usage;
+    if (press.alt && !press.right_alt_only) {
+        if (u >= hid::A && u <= hid::Z) {
+            extended(LetterScan[u - hid::A], out);
+            return true;
+        }
+        if (u >= hid::Num1 && u <= hid::Num0) {
+            extended(static_cast<unsigned char>(120 + (u - hid::Num1)), out);
+            return true;
+        }
+    }
+    if (press.ctrl && press.letter >= 'a' && press.letter <= 'z') {
+        one(static_cast<unsigned char>(press.letter - 'a' + 1), out);
+        return true;
+    }
+    return false;
+}
+
 // PC scan codes of the keypad keys when Num Lock is off, Keypad1 first.
 static const unsigned char KeypadScan[] = {79, 80, 81, 75, 0, 77, 71, 72, 73, 82, 83};
 
@@ -23,6 +49,12 @@ KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out) {
     const int u = press.usage;
     if (u == hid::F11 || ((u == hid::Return || u == hid::KeypadEnter) && press.alt)) {
         return KeyToggleFullscreen;
+    }
+    if (u == hid::Pause) {
+        return KeyPause;
+    }
+    if (modified_key(press, out)) {
+        return KeyBytes;
     }
     switch (u) {
         case hid::Return:

@@ -21,6 +21,7 @@ enum {
     F10 = 67,
     F11 = 68,
     F12 = 69,
+    Pause = 72,
     Insert = 73,
     Home = 74,
     PageUp = 75,
@@ -49,13 +50,18 @@ enum {
 struct KeyStroke {
     int usage;
     bool num_lock;
-    bool alt;
+    bool alt;                     // either Alt key
+    bool right_alt_only = false;  // AltGr on many layouts: it types characters, so letters stay letters
+    bool ctrl = false;
+    int letter = 0;  // 'a' to 'z' when the layout puts that letter on the key, else 0
 };
 
 enum KeyAction {
-    KeyNoBytes,          // the character, if any, arrives as text
-    KeyBytes,            // bytes[0 .. count) are the key's bytes
-    KeyToggleFullscreen  // F11 or Alt+Enter: for the window, not the game
+    KeyNoBytes,           // the character, if any, arrives as text
+    KeyBytes,             // bytes[0 .. count) are the key's bytes; any text the key also typed is not
+                          // the game's
+    KeyToggleFullscreen,  // F11 or Alt+Enter: for the window, not the game
+    KeyPause              // everything stops until the next key
 };
 
 struct KeyBytesOut {

@@ -112,9 +112,9 @@ public:
         is_open = false;
     }
 
-    void poll(int max_wait_ms) override {
+    void poll_until_next_hundredth() override {
         show_changes();
-        if (device().keys.empty() && max_wait_ms > 0) {
+        if (device().keys.empty()) {
             page_wait(hidden ? HiddenWaitMs : until_next_hundredth());
         }
     }

@@ -9,6 +9,7 @@
 #include "shell/difficulty.h"
 #include "shell/games.h"
 #include "shell/gamescreen.h"
+#include "shell/padmaps.h"
 
 void PlayComputer() {
     int16_t stillalive = 1;
@@ -16,6 +17,7 @@ void PlayComputer() {
     if (dif == -1) {
         return;
     }
+    UsePadsForOneHuman();
 
     // The computer's clock starts when the game does, with its first step
     // due on the first pass. Counting the time spent choosing instead would

@@ -2,8 +2,10 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "shell/padmaps.h"
 
 int getdroptime() {
+    UsePadsForDifficulty();
     clearviewport();
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     setcolor(15);

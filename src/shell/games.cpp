@@ -4,6 +4,7 @@
 #include "platform/keyboard.h"
 #include "player/cplayer.h"
 #include "shell/gamescreen.h"
+#include "shell/padmaps.h"
 
 static void SetGameTextStyle() {
     setcolor(15);
@@ -11,6 +12,7 @@ static void SetGameTextStyle() {
 }
 
 void PlayAlone() {
+    UsePadsForOneHuman();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 160);
     DrawCreditLine();
@@ -78,6 +80,7 @@ static int FriendCommand(int input, int* who) {
 }
 
 void PlayFriend() {
+    UsePadsForTwoHumans();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);
     DrawPlayerLabel("Player 2", 310);

@@ -1,3 +1,31 @@
-#include "shell/brixelai.h"
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
-int main() { return BrixelMain(); }
+#include "platform/face.h"
+#include "shell/brixelai.h"
+#include "shell/cmdline.h"
+#include "shell/icon.h"
+
+int main(int argc, char** argv) {
+    CommandLine options;
+    std::string text;
+    switch (ReadCommandLine(argc, argv, &options, &text)) {
+        case PrintAndEnd:
+            std::fputs(text.c_str(), stdout);
+            return 0;
+        case BadUsage:
+            std::fputs(text.c_str(), stderr);
+            return 2;
+        case RunGame:
+            break;
+    }
+    platform::set_window_options(options.fullscreen, options.scale);
+    // The same cells as the installed icon, at a size desktops scale well.
+    const int iconSize = 64;
+    std::vector<uint32_t> icon(iconSize * iconSize);
+    DrawIcon(iconSize, icon.data());
+    platform::set_window_icon(icon.data(), iconSize, iconSize);
+    return BrixelMain();
+}

@@ -3,6 +3,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/demo.h"
+#include "shell/padmaps.h"
 
 static const char* const Entries[6] = {
     "Play Computer!",
@@ -24,6 +25,7 @@ static void DrawEntries(int choice) {
 }
 
 int menu() {
+    UsePadsForMenu();
     CDemoGame demo;
     demo.TakeReferenceTime();
 

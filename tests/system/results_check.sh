@@ -7,13 +7,13 @@
 # there is room again the next record follows whole.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
-game="$build/brixel-ai"
 work="$(mktemp -d)"
 shots="${BRIXEL_SHOTS:-$work}"
 display=":81"
 mounted=""
 fail() { echo "results check: $*" >&2; exit 1; }
 . "$(dirname "$0")/lib/x11.sh"
+game="$(built_game "$build")"
 cleanup() {
     stop_x
     [ -n "$mounted" ] && umount "$mounted" 2>/dev/null

@@ -1,20 +1,24 @@
 #!/bin/bash
-# The real program as a user starts it: without a display it says why and
-# ends with status 1; in a window under Xvfb its menu equals the headless
-# frame buffer pixel for pixel, Down moves the highlight, and q, closing the
-# window, SIGINT and SIGTERM each end it at once.
+# The real program as a user starts it (as ./play.sh does: the build tree's
+# binary, from a folder without its pages): without a display it says why
+# and ends with status 1; in a window under Xvfb its menu equals the headless
+# frame buffer pixel for pixel, Down moves the highlight, the key guide and
+# the credits come from the build tree's data folder, the options work,
+# Pause halts it, two held keys both repeat, two pads play, and q, closing the window,
+# SIGINT and SIGTERM each end it at once.
 set -euo pipefail
 build="$1"
-game="$build/brixel-ai"
-snapshot="$build/tests/menu_snapshot"
-work="$(mktemp -d)"
 fail() { echo "window check: $*" >&2; exit 1; }
 . "$(dirname "$0")/lib/x11.sh"
+game="$(built_game "$build")"
+snapshot="$build/tests/menu_snapshot"
+work="$(mktemp -d)"
 trap 'stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
+nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR)
 set +e
-out="$(env -u DISPLAY -u WAYLAND_DISPLAY "$game" </dev/null 2>/dev/null)"
+out="$("${nodisplay[@]}" "$game" </dev/null 2>"$work/err.txt")"
 status=$?
 set -e
 [ "$status" -eq 1 ] || fail "without a display the status was $status, not 1"
@@ -22,6 +26,25 @@ case "$out" in
     "Graphics error: "*$'\n'"Press any key to halt:") ;;
     *) fail "without a display it printed: $out" ;;
 esac
+[ ! -s "$work/err.txt" ] || fail "without a display stderr has: $(cat "$work/err.txt")"
+
+# Options are read before any window opens.
+"${nodisplay[@]}" "$game" --help >"$work/help.txt" 2>"$work/err.txt" || fail "--help did not exit 0"
+head -1 "$work/help.txt" | grep -qx 'Usage: brixel-ai \[OPTION\]\.\.\.' || fail "--help printed: $(cat "$work/help.txt")"
+[ ! -s "$work/err.txt" ] || fail "--help wrote to stderr"
+[ "$("${nodisplay[@]}" "$game" --version)" = "brixel-ai $(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")" ] ||
+    fail "--version printed another version"
+for bad in "--bogus" "--scale 0" "--scale" "extra"; do
+    set +e
+    # shellcheck disable=SC2086
+    "${nodisplay[@]}" "$game" $bad >"$work/out.txt" 2>"$work/err.txt"
+    status=$?
+    set -e
+    [ "$status" -eq 2 ] || fail "'$bad' exited with $status, not 2"
+    [ ! -s "$work/out.txt" ] || fail "'$bad' wrote to stdout"
+    [ "$(wc -l <"$work/err.txt")" -eq 2 ] && [ "$(tail -1 "$work/err.txt")" = "Try 'brixel-ai --help' for more information." ] ||
+        fail "'$bad' printed: $(cat "$work/err.txt")"
+done
 
 start_xvfb ":61"
 "$snapshot" "$work/open.png" "$work/down.png" || fail "headless snapshot failed"
@@ -40,10 +63,89 @@ xdotool key q
 ends_within_2s "q"
 [ "$status" -eq 0 ] || fail "q ended the program with status $status"
 
+for page in keys about; do
+    "$build/render_page" "$build/share/brixel-ai/$page.txt" "$work/$page.png" || fail "headless rendering failed"
+done
+open_window "$game"
+xdotool key Down Down Down Return
+shows "$work/keys.png" || fail "the key guide did not show"
+xdotool key Return
+sleep 0.3
+xdotool key Down Down Down Down Return
+shows "$work/about.png" || fail "the credits did not show"
+xdotool key Return
+sleep 0.3
+xdotool key q
+ends_within_2s "q"
+
 open_window "$game"
 "$build/tests/close_window" "$window"
 ends_within_2s "closing the window"
 [ "$status" -eq 0 ] || fail "closing the window ended the program with status $status"
+
+open_window "$game" --scale 1
+[ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "--scale 1 opened ${WIDTH}x${HEIGHT}"
+
+# Pause halts everything, even the demonstration, until a key, which the
+# game never sees (q would end it).
+xdotool key Pause
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "Pause did not show in the title"
+import -window "$window" "$work/paused1.png"
+sleep 1.2
+import -window "$window" "$work/paused2.png"
+[ "$(compare -metric AE "$work/paused1.png" "$work/paused2.png" null: 2>&1 || true)" = "0" ] ||
+    fail "the picture moved while paused"
+xdotool key q
+sleep 0.5
+kill -0 "$game_pid" 2>/dev/null || fail "the key that ended the pause reached the game"
+[ "$(xdotool getwindowname "$window")" = "Brixel AI" ] || fail "the title still says paused"
+
+# Two players each hold a key: both pieces go all the way to the left wall.
+lit() { convert "$work/shot.png" -crop "$1" -format '%[fx:maxima]' info:; }
+xdotool key Down Down Return
+sleep 0.5
+import -window "$window" "$work/shot.png"
+[ "$(lit 15x100+21+50)" = "0" ] && [ "$(lit 15x100+331+50)" = "0" ] || fail "a piece began at a wall"
+xdotool keydown a
+sleep 0.1
+xdotool keydown Left
+sleep 1.5
+xdotool keyup Left keyup a
+import -window "$window" "$work/shot.png"
+[ "$(lit 15x100+21+50)" != "0" ] || fail "the left player's held key stopped repeating"
+[ "$(lit 15x100+331+50)" != "0" ] || fail "the right player's held key did not repeat"
+xdotool key q
+sleep 2.5
+xdotool key Return
+sleep 0.3
+xdotool key q
+ends_within_2s "q"
+
+open_window "$game" --fullscreen
+screen="$(xdpyinfo | awk '/dimensions:/ {print $2}')"
+[ "${WIDTH}x${HEIGHT}" = "$screen" ] || fail "--fullscreen opened ${WIDTH}x${HEIGHT} on a $screen screen"
+xdotool key q
+ends_within_2s "q"
+
+# Two game pads (SDL's virtual joysticks in pad_session): the first chooses
+# the two-player game from the menu, the second is plugged in meanwhile, and
+# a held d-pad and a held stick take both pieces to the left wall.
+rm -f "$work/pads-held"
+open_window "$build/tests/pad_session" "$work/pads-held"
+for _ in $(seq 100); do [ -e "$work/pads-held" ] && break; sleep 0.1; done
+[ -e "$work/pads-held" ] || fail "the pads' session did not get going"
+import -window "$window" "$work/pads.png"
+convert "$work/pads.png" -sample 640x480\! "$work/shot.png"
+rm "$work/pads-held"
+[ "$(lit 15x100+21+50)" != "0" ] || fail "the first pad did not play the left player"
+[ "$(lit 15x100+331+50)" != "0" ] || fail "the second pad did not play the right player"
+xdotool key q
+sleep 2.5
+xdotool key Return
+sleep 0.3
+xdotool key q
+ends_within_2s "q"
 
 for sig in INT TERM; do
     open_window "$game"

@@ -64,3 +64,10 @@ stop_x() {
         wait "$xvfb_pid" 2>/dev/null || true
     fi
 }
+
+# The game binary of the build folder $1, where its installed layout puts it.
+built_game() {
+    local bindir
+    bindir="$(sed -n 's/^CMAKE_INSTALL_BINDIR:[A-Z]*=//p' "$1/CMakeCache.txt")"
+    echo "$1/${bindir:-bin}/brixel-ai"
+}

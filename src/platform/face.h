@@ -1,0 +1,34 @@
+// What game code tells the face it is shown on, beyond drawing and keys: how
+// the window opens, its icon, and what game pads give. Faces that have no use
+// for a setting ignore it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// How the next initgraph opens the window: fullscreen, and at scale times
+// 640 x 480 (0: the largest whole multiple that fits the desktop).
+void set_window_options(bool fullscreen, int scale);
+// The window's icon, width x height pixels of 0xRRGGBBAA, row by row. Kept
+// for windows opened later.
+void set_window_icon(const uint32_t* rgba, int width, int height);
+
+// A game pad's controls, named as on an Xbox pad (SDL's controller database
+// names every known pad that way). The left stick counts as the D-pad.
+enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
+
+// The key bytes each control gives, "" for none; a held control repeats
+// them as a held key would.
+struct PadMap {
+    std::string bytes[PadControlCount];
+};
+
+// Which bytes pads give from now on: every pad gives `first`'s when second
+// is null; otherwise the first pad connected gives first's and the second
+// pad second's (other pads give none). Pads thus type the keys the current
+// screen already understands.
+void set_pad_maps(const PadMap* first, const PadMap* second);
+
+}  // namespace platform

@@ -1,0 +1,53 @@
+// Game pads as sources of key bytes: the face reports pads coming and going
+// and their controls going down and up; the bytes come from the maps the
+// shell set (face.h) and repeat while held, like keys.
+#pragma once
+
+#include <vector>
+
+#include "face.h"
+#include "key_repeat.h"
+
+namespace platform {
+
+class PadPlayers {
+public:
+    explicit PadPlayers(KeyRepeat* repeat);
+
+    // Each pad takes the first free place as it comes: the first place
+    // plays the left side of a two-sided map, the second the right. A pad
+    // that goes frees its place and the others keep theirs, so a player
+    // whose pad is plugged in again is back on their own side. Ids are the
+    // face's own.
+    void connected(int pad);
+    void removed(int pad);
+    void clear();
+    int count() const { return static_cast<int>(pads.size()); }
+
+    // A control went down or up; d-pad and stick directions are reported
+    // separately (stick true) and a direction is held while either holds it.
+    void control(int pad, PadControl c, bool down, long long now_us, bool stick = false);
+
+    // Called as the face waits: once the shell set new maps, held controls
+    // give nothing more until pressed again (they would repeat the last
+    // screen's bytes).
+    void follow_maps();
+
+private:
+    struct Pad {
+        int id;
+        int place;
+        bool held[PadControlCount];
+        bool dpad[4];
+        bool stick[4];
+    };
+    Pad* find(int pad);
+    const PadMap* map_for(int place) const;
+    static int source(int pad, PadControl c) { return 0x10000 + pad * PadControlCount + c; }
+
+    KeyRepeat* repeat;
+    std::vector<Pad> pads;
+    int generation;
+};
+
+}  // namespace platform

@@ -1,0 +1,193 @@
+#include "window_scale.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "device.h"
+
+namespace platform {
+
+void PictureScale::fit(int window_w, int window_h) {
+    window_w = std::max(window_w, 1);
+    window_h = std::max(window_h, 1);
+    int fit_w = window_w;
+    int fit_h = window_w * 3 / 4;
+    if (fit_h > window_h) {
+        fit_h = window_h;
+        fit_w = window_h * 4 / 3;
+    }
+    fit_w = std::max(fit_w, 1);
+    fit_h = std::max(fit_h, 1);
+    const int whole = std::min(window_w / ScreenWidth, window_h / ScreenHeight);
+    // "Most of the window": at least four fifths of the largest 4:3 size.
+    if (whole >= 1 && ScreenHeight * whole * 5 >= fit_h * 4) {
+        mode_ = Whole;
+        multiple_ = whole;
+        whole_taps(ScreenWidth * whole, whole, &columns);
+        whole_taps(ScreenHeight * whole, whole, &rows);
+    } else if (fit_w >= ScreenWidth) {
+        mode_ = SharpBilinear;
+        multiple_ = 1;
+        sharp_taps(fit_w, ScreenWidth, &columns);
+        sharp_taps(fit_h, ScreenHeight, &rows);
+    } else {
+        mode_ = Smooth;
+        multiple_ = 1;
+        smooth_taps(fit_w, ScreenWidth, &columns);
+        smooth_taps(fit_h, ScreenHeight, &rows);
+    }
+    left_ = (window_w - width()) / 2;
+    top_ = (window_h - height()) / 2;
+    index_reach(columns, ScreenWidth, &first_column, &last_column);
+    index_reach(rows, ScreenHeight, &first_row, &last_row);
+}
+
+void PictureScale::whole_taps(int size, int multiple, std::vector<Taps>* taps) {
+    taps->assign(size, Taps());
+    for (int i = 0; i < size; i++) {
+        Taps& t = (*taps)[i];
+        t.count = 1;
+        t.src[0] = i / multiple;
+        t.weight[0] = 256;
+    }
+}
+
+// Nearest neighbour up to m = the next whole multiple, then a linear scale
+// down from m * source to size: only a window pixel that straddles two
+// grown pixels mixes them.
+void PictureScale::sharp_taps(int size, int source, std::vector<Taps>* taps) {
+    const int m = size / source + 1;
+    const int grown = m * source;
+    taps->assign(size, Taps());
+    for (int i = 0; i < size; i++) {
+        const double u = std::max(0.0, (i + 0.5) * grown / size - 0.5);
+        const int g0 = std::min(static_cast<int>(u), grown - 1);
+        const int g1 = std::min(g0 + 1, grown - 1);
+        const int w1 = static_cast<int>(std::lround((u - g0) * 256));
+        Taps& t = (*taps)[i];
+        t.src[0] = g0 / m;
+        t.src[1] = g1 / m;
+        if (t.src[0] == t.src[1] || w1 == 0) {
+            t.count = 1;
+            t.weight[0] = 256;
+        } else if (w1 == 256) {
+            t.count = 1;
+            t.src[0] = t.src[1];
+            t.weight[0] = 256;
+        } else {
+            t.count = 2;
+            t.weight[0] = 256 - w1;
+            t.weight[1] = w1;
+        }
+    }
+}
+
+// Each window pixel averages the screen pixels it covers, by how much of
+// each it covers. A window below half size (a window manager that ignores
+// the minimum) shows the nearest pixel instead.
+void PictureScale::smooth_taps(int size, int source, std::vector<Taps>* taps) {
+    taps->assign(size, Taps());
+    const double span = static_cast<double>(source) / size;
+    for (int i = 0; i < size; i++) {
+        Taps& t = (*taps)[i];
+        const double from = i * span;
+        const double to = (i + 1) * span;
+        if (span > 2.0) {
+            t.count = 1;
+            t.src[0] = std::min(static_cast<int>((from + to) / 2), source - 1);
+            t.weight[0] = 256;
+            continue;
+        }
+        t.count = 0;
+        int used = 0;
+        for (int j = static_cast<int>(from); j < to && j < source && t.count < 3; j++) {
+            const double cover = std::min<double>(j + 1, to) - std::max<double>(j, from);
+            const int w = static_cast<int>(std::lround(cover / span * 256));
+            if (w <= 0) {
+                continue;
+            }
+            t.src[t.count] = j;
+            t.weight[t.count] = w;
+            used += w;
+            t.count++;
+        }
+        t.weight[t.count - 1] += 256 - used;
+    }
+}
+
+void PictureScale::index_reach(const std::vector<Taps>& taps, int source, std::vector<int>* first,
+                               std::vector<int>* last) {
+    first->assign(source, -1);
+    last->assign(source, -1);
+    for (int i = 0; i < static_cast<int>(taps.size()); i++) {
+        for (int k = 0; k < taps[i].count; k++) {
+            const int s = taps[i].src[k];
+            if ((*first)[s] < 0) {
+                (*first)[s] = i;
+            }
+            (*last)[s] = i;
+        }
+    }
+    // A screen pixel no window pixel shows (only when shrinking to below
+    // half) borrows its neighbour's reach so that areas stay contiguous.
+    for (int s = 1; s < source; s++) {
+        if ((*first)[s] < 0) {
+            (*first)[s] = (*last)[s] = (*last)[s - 1];
+        }
+    }
+    for (int s = source - 2; s >= 0; s--) {
+        if ((*first)[s] < 0) {
+            (*first)[s] = (*last)[s] = (*first)[s + 1];
+        }
+    }
+}
+
+void PictureScale::shown_area(int x0, int y0, int x1, int y1, int* wx0, int* wy0, int* wx1, int* wy1) const {
+    *wx0 = first_column[x0];
+    *wx1 = last_column[x1];
+    *wy0 = first_row[y0];
+    *wy1 = last_row[y1];
+}
+
+void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* pixels,
+                         int pitch, int wx0, int wy0, int wx1, int wy1) const {
+    uint32_t plain[PaletteSize];
+    for (int i = 0; i < PaletteSize; i++) {
+        const uint32_t c = colours[i];
+        plain[i] = ((c >> 16 & 0xFF) << format.r_shift) | ((c >> 8 & 0xFF) << format.g_shift) |
+                   ((c & 0xFF) << format.b_shift) | format.opaque;
+    }
+    for (int wy = wy0; wy <= wy1; wy++) {
+        const Taps& ty = rows[wy];
+        uint32_t* out = reinterpret_cast<uint32_t*>(pixels + (top_ + wy) * pitch) + left_;
+        // A whole multiple repeats each row: copy the one above when it
+        // shows the same screen row.
+        if (mode_ == Whole && wy > wy0 && rows[wy - 1].src[0] == ty.src[0]) {
+            const uint32_t* above = reinterpret_cast<const uint32_t*>(pixels + (top_ + wy - 1) * pitch) + left_;
+            std::copy(above + wx0, above + wx1 + 1, out + wx0);
+            continue;
+        }
+        for (int wx = wx0; wx <= wx1; wx++) {
+            const Taps& tx = columns[wx];
+            if (tx.count == 1 && ty.count == 1) {
+                out[wx] = plain[screen[ty.src[0] * ScreenWidth + tx.src[0]]];
+                continue;
+            }
+            uint32_t r = 0, g = 0, b = 0;
+            for (int j = 0; j < ty.count; j++) {
+                const uint8_t* row = screen + ty.src[j] * ScreenWidth;
+                for (int i = 0; i < tx.count; i++) {
+                    const uint32_t w = static_cast<uint32_t>(ty.weight[j] * tx.weight[i]);
+                    const uint32_t c = colours[row[tx.src[i]]];
+                    r += (c >> 16 & 0xFF) * w;
+                    g += (c >> 8 & 0xFF) * w;
+                    b += (c & 0xFF) * w;
+                }
+            }
+            out[wx] = ((r + 32768) >> 16 << format.r_shift) | ((g + 32768) >> 16 << format.g_shift) |
+                      ((b + 32768) >> 16 << format.b_shift) | format.opaque;
+        }
+    }
+}
+
+}  // namespace platform

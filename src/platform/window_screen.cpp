@@ -1,0 +1,149 @@
+#include "window_screen.h"
+
+#include <algorithm>
+
+namespace platform {
+
+Area whole_screen() {
+    Area a;
+    a.x0 = 0;
+    a.y0 = 0;
+    a.x1 = ScreenWidth - 1;
+    a.y1 = ScreenHeight - 1;
+    return a;
+}
+
+void add_area(Area* into, const Area& a) {
+    into->x0 = std::min(into->x0, a.x0);
+    into->y0 = std::min(into->y0, a.y0);
+    into->x1 = std::max(into->x1, a.x1);
+    into->y1 = std::max(into->y1, a.y1);
+}
+
+namespace {
+
+void copy_rows(void* pixels, int pitch, const Area& area) {
+    const uint8_t* src = device().screen.pixels();
+    for (int y = area.y0; y <= area.y1; y++) {
+        uint32_t* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+        for (int x = area.x0; x <= area.x1; x++) {
+            row[x] = 0xFF000000u | Palette[src[y * ScreenWidth + x]];
+        }
+    }
+}
+
+}  // namespace
+
+WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
+
+// The window surface, updated only where the picture changed: cheaper here
+// than any renderer at every size, and a renderer would load a GL driver
+// (tens of megabytes and a dozen threads even where it draws on the CPU)
+// and make SDL replace the window, which flashes.
+bool WindowScreen::start(SDL_Window* win, std::string* error) {
+    window = win;
+    screen_copy = SDL_CreateRGBSurfaceWithFormat(0, ScreenWidth, ScreenHeight, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (screen_copy == nullptr || SDL_GetWindowSurface(window) == nullptr) {
+        *error = SDL_GetError();
+        return false;
+    }
+    return true;
+}
+
+void WindowScreen::stop() {
+    if (screen_copy != nullptr)
+        SDL_FreeSurface(screen_copy);
+    screen_copy = nullptr;
+    window = nullptr;
+    shown_w = 0;
+    shown_h = 0;
+}
+
+// Scales only the changed area into the window surface and shows just
+// that part; a new window size repaints everything with black bars.
+void WindowScreen::present(const Area& changed, bool all) {
+    SDL_Surface* target = SDL_GetWindowSurface(window);
+    if (target == nullptr) {
+        return;
+    }
+    bool repaint_all = all;
+    if (target->w != shown_w || target->h != shown_h) {
+        shown_w = target->w;
+        shown_h = target->h;
+        scale.fit(shown_w, shown_h);
+        repaint_all = true;
+    }
+    if (repaint_all) {
+        fill_bars(target);
+    }
+    const Area area = repaint_all ? whole_screen() : changed;
+    SDL_Rect to;
+    if (target->format->BytesPerPixel == 4) {
+        to = scale_into(target, area);
+    } else {
+        to = blit_whole(target);
+    }
+    if (repaint_all) {
+        SDL_UpdateWindowSurface(window);
+    } else if (to.w > 0 && to.h > 0) {
+        SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    }
+}
+
+// Black around the picture; the picture paints the rest.
+void WindowScreen::fill_bars(SDL_Surface* target) {
+    const Uint32 black = SDL_MapRGB(target->format, 0, 0, 0);
+    const int right = scale.left() + scale.width();
+    const int bottom = scale.top() + scale.height();
+    SDL_Rect bars[4] = {
+        {0, 0, target->w, scale.top()},
+        {0, bottom, target->w, target->h - bottom},
+        {0, scale.top(), scale.left(), scale.height()},
+        {right, scale.top(), target->w - right, scale.height()},
+    };
+    for (const SDL_Rect& bar : bars) {
+        if (bar.w > 0 && bar.h > 0) {
+            SDL_FillRect(target, &bar, black);
+        }
+    }
+}
+
+SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
+    int wx0, wy0, wx1, wy1;
+    scale.shown_area(area.x0, area.y0, area.x1, area.y1, &wx0, &wy0, &wx1, &wy1);
+    SDL_Rect to;
+    to.x = scale.left() + wx0;
+    to.y = scale.top() + wy0;
+    to.w = wx1 - wx0 + 1;
+    to.h = wy1 - wy0 + 1;
+    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
+        to.w = 0;
+        return to;
+    }
+    const SDL_PixelFormat* f = target->format;
+    PictureScale::Format format;
+    format.r_shift = f->Rshift;
+    format.g_shift = f->Gshift;
+    format.b_shift = f->Bshift;
+    format.opaque = f->Amask;
+    scale.paint(device().screen.pixels(), Palette, format, static_cast<uint8_t*>(target->pixels), target->pitch, wx0,
+                wy0, wx1, wy1);
+    if (SDL_MUSTLOCK(target)) {
+        SDL_UnlockSurface(target);
+    }
+    return to;
+}
+
+// For a window surface of another depth: SDL converts the whole picture.
+SDL_Rect WindowScreen::blit_whole(SDL_Surface* target) {
+    copy_rows(screen_copy->pixels, screen_copy->pitch, whole_screen());
+    SDL_Rect to;
+    to.x = scale.left();
+    to.y = scale.top();
+    to.w = scale.width();
+    to.h = scale.height();
+    SDL_BlitScaled(screen_copy, nullptr, target, &to);
+    return to;
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+// What the window shows: the frame buffer scaled into the window surface
+// (window_scale.h says how).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "device.h"
+#include "window_scale.h"
+
+namespace platform {
+
+class WindowScreen {
+public:
+    WindowScreen();
+    // Starts drawing into the window; on failure fills error.
+    bool start(SDL_Window* window, std::string* error);
+    void stop();
+    // Shows the changed area of the frame buffer, or all of it.
+    void present(const Area& area, bool all);
+
+private:
+    void fill_bars(SDL_Surface* target);
+    SDL_Rect scale_into(SDL_Surface* target, const Area& area);
+    SDL_Rect blit_whole(SDL_Surface* target);
+
+    SDL_Window* window;
+    SDL_Surface* screen_copy;  // the frame buffer in the window's colours
+    int shown_w;
+    int shown_h;
+    PictureScale scale;  // for the window size shown
+};
+
+// The whole 640 x 480 screen as an area.
+Area whole_screen();
+// Grows into so that it also covers a.
+void add_area(Area* into, const Area& a);
+
+}  // namespace platform

@@ -1,0 +1,81 @@
+#include "shell/cmdline.h"
+
+#include <cstdlib>
+#include <cstring>
+
+enum { MaxScale = 16 };
+
+static const char Usage[] =
+    "Usage: brixel-ai [OPTION]...\n"
+    "A falling-block puzzle game with a computer opponent.\n"
+    "\n"
+    "  --fullscreen  start fullscreen\n"
+    "  --scale N     open the window at N times 640 x 480 (1 to 16)\n"
+    "  --help        show this help and exit\n"
+    "  --version     show the version and exit\n";
+
+static const char Hint[] = "Try 'brixel-ai --help' for more information.\n";
+
+static CommandLineResult Bad(const std::string& line, std::string* text) {
+    *text = "brixel-ai: " + line + "\n" + Hint;
+    return BadUsage;
+}
+
+// A whole number from 1 to MaxScale, written in plain decimal digits.
+static bool ReadScale(const char* value, int* scale) {
+    if (value[0] == 0 || std::strlen(value) > 2) {
+        return false;
+    }
+    for (const char* c = value; *c != 0; ++c) {
+        if (*c < '0' || *c > '9') {
+            return false;
+        }
+    }
+    const int n = std::atoi(value);
+    if (n < 1 || n > MaxScale) {
+        return false;
+    }
+    *scale = n;
+    return true;
+}
+
+CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine* options, std::string* text) {
+    options->fullscreen = false;
+    options->scale = 0;
+    text->clear();
+    for (int i = 1; i < argc; i++) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            *text = Usage;
+            return PrintAndEnd;
+        }
+        if (arg == "--version") {
+            *text = std::string("brixel-ai ") + BRIXEL_VERSION + "\n";
+            return PrintAndEnd;
+        }
+        if (arg == "--fullscreen") {
+            options->fullscreen = true;
+            continue;
+        }
+        if (arg == "--scale" || arg.compare(0, 8, "--scale=") == 0) {
+            std::string value;
+            if (arg == "--scale") {
+                if (i + 1 == argc) {
+                    return Bad("option '--scale' needs a value", text);
+                }
+                value = argv[++i];
+            } else {
+                value = arg.substr(8);
+            }
+            if (!ReadScale(value.c_str(), &options->scale)) {
+                return Bad("invalid scale '" + value + "': a whole number from 1 to 16", text);
+            }
+            continue;
+        }
+        if (arg.size() > 1 && arg[0] == '-') {
+            return Bad("unknown option '" + arg + "'", text);
+        }
+        return Bad("unexpected argument '" + arg + "'", text);
+    }
+    return RunGame;
+}

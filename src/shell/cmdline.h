@@ -1,0 +1,18 @@
+// The command line: --help, --version, --fullscreen, --scale N.
+#pragma once
+
+#include <string>
+
+struct CommandLine {
+    bool fullscreen;
+    int scale;  // 0 when not given
+};
+
+enum CommandLineResult {
+    RunGame,      // start the game with the options read
+    PrintAndEnd,  // print text on standard output, exit 0
+    BadUsage,     // print text on standard error, exit 2
+};
+
+// Reads argv; *text gets what to print for PrintAndEnd and BadUsage.
+CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine* options, std::string* text);

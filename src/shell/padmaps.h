@@ -1,0 +1,20 @@
+// What game pads give on each screen: the pads' share of the key maps. Each
+// screen hands its map to the platform as it starts (the one seam between
+// the shell and the pads, platform::set_pad_maps), so a pad types exactly
+// the key bytes that screen already understands and no key table changes.
+//
+//   menu          D-pad or left stick up/down: the arrows; A or Start: Enter
+//   difficulty    D-pad left, down, right, up: paces 1, 2, 3, 4 (A: 1 too);
+//                 B: back to the menu (5)
+//   one human     left/right/down (D-pad or stick): the arrows; A: x (turn
+//                 clockwise); B: the up arrow (turn anticlockwise); D-pad
+//                 up or Y: Space (drop); Back: q (end the game)
+//   two humans    the first pad plays the left player (a, d, s, 1, w, x, q),
+//                 the second the right player (the arrows, \, Space, q),
+//                 with the same controls as for one human
+#pragma once
+
+void UsePadsForMenu();
+void UsePadsForDifficulty();
+void UsePadsForOneHuman();
+void UsePadsForTwoHumans();

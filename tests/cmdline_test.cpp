@@ -1,0 +1,89 @@
+// The command line: what starts the game, what prints and ends, what is refused.
+#include "shell/cmdline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Read {
+    CommandLineResult result;
+    CommandLine options;
+    std::string text;
+};
+
+Read read(std::vector<const char*> args) {
+    args.insert(args.begin(), "brixel-ai");
+    Read r;
+    r.result = ReadCommandLine(static_cast<int>(args.size()), args.data(), &r.options, &r.text);
+    return r;
+}
+
+const char Hint[] = "Try 'brixel-ai --help' for more information.\n";
+
+TEST(CommandLine, OptionsThatStartTheGame) {
+    struct Case {
+        std::vector<const char*> args;
+        bool fullscreen;
+        int scale;
+    } cases[] = {
+        {{}, false, 0},
+        {{"--fullscreen"}, true, 0},
+        {{"--scale", "3"}, false, 3},
+        {{"--scale=2"}, false, 2},
+        {{"--scale", "1", "--fullscreen"}, true, 1},
+        {{"--scale", "16"}, false, 16},
+        {{"--scale", "2", "--scale", "4"}, false, 4},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.args);
+        EXPECT_EQ(r.result, RunGame) << r.text;
+        EXPECT_EQ(r.options.fullscreen, c.fullscreen);
+        EXPECT_EQ(r.options.scale, c.scale);
+        EXPECT_EQ(r.text, "");
+    }
+}
+
+TEST(CommandLine, HelpAndVersionPrintAndEnd) {
+    const Read help = read({"--help"});
+    EXPECT_EQ(help.result, PrintAndEnd);
+    EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
+    for (const char* option : {"--fullscreen", "--scale N", "--help", "--version"}) {
+        EXPECT_NE(help.text.find(option), std::string::npos) << option;
+    }
+    EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
+    EXPECT_EQ(read({"-h"}).text, help.text);
+    const Read version = read({"--version"});
+    EXPECT_EQ(version.result, PrintAndEnd);
+    EXPECT_EQ(version.text, std::string("brixel-ai ") + BRIXEL_VERSION + "\n");
+}
+
+TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
+    struct Case {
+        std::vector<const char*> args;
+        std::string line;
+    } cases[] = {
+        {{"--bogus"}, "brixel-ai: unknown option '--bogus'\n"},
+        {{"-f"}, "brixel-ai: unknown option '-f'\n"},
+        {{"--fullscreen=yes"}, "brixel-ai: unknown option '--fullscreen=yes'\n"},
+        {{"game.txt"}, "brixel-ai: unexpected argument 'game.txt'\n"},
+        {{"--scale"}, "brixel-ai: option '--scale' needs a value\n"},
+        {{"--scale", "0"}, "brixel-ai: invalid scale '0': a whole number from 1 to 16\n"},
+        {{"--scale", "17"}, "brixel-ai: invalid scale '17': a whole number from 1 to 16\n"},
+        {{"--scale", "-2"}, "brixel-ai: invalid scale '-2': a whole number from 1 to 16\n"},
+        {{"--scale", "2x"}, "brixel-ai: invalid scale '2x': a whole number from 1 to 16\n"},
+        {{"--scale", ""}, "brixel-ai: invalid scale '': a whole number from 1 to 16\n"},
+        {{"--scale=", "2"}, "brixel-ai: invalid scale '': a whole number from 1 to 16\n"},
+        {{"--scale", "99999999999"}, "brixel-ai: invalid scale '99999999999': a whole number from 1 to 16\n"},
+        {{"--fullscreen", "--scale", "1.5"}, "brixel-ai: invalid scale '1.5': a whole number from 1 to 16\n"},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.args);
+        EXPECT_EQ(r.result, BadUsage) << c.line;
+        EXPECT_EQ(r.text, c.line + Hint);
+    }
+}
+
+}  // namespace
