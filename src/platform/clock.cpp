@@ -1,5 +1,7 @@
 #include "clock.h"
 
+#include <sys/time.h>
+
 #include <ctime>
 
 #include "device.h"
@@ -7,6 +9,15 @@
 namespace platform {
 
 enum { HundredthsPerDay = 24 * 60 * 60 * 100 };
+
+long long local_hundredths_now() {
+    struct timeval tv;
+    gettimeofday(&tv, nullptr);
+    const time_t seconds = tv.tv_sec;
+    struct tm local;
+    localtime_r(&seconds, &local);
+    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000;
+}
 
 void gettime(time* reading) {
     Device& dev = device();

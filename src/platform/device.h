@@ -132,4 +132,8 @@ void reset_device();
 
 Host* create_window_host();
 
+// The local time of day now, in hundredths since midnight: where the real
+// faces start their clocks.
+long long local_hundredths_now();
+
 }  // namespace platform

@@ -10,7 +10,6 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 #include <sys/stat.h>
-#include <sys/time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -53,15 +52,6 @@ EM_JS(void, page_wake, (), {
         Module.brixelWake();
     }
 });
-
-long long local_hundredths_now() {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    const time_t seconds = tv.tv_sec;
-    struct tm local;
-    localtime_r(&seconds, &local);
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000;
-}
 
 class WebHost : public Host {
 public:

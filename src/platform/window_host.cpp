@@ -2,7 +2,6 @@
 // keyboard and refreshed at most 60 times a second, and only when something
 // was drawn or the window needs repainting.
 #include <poll.h>
-#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,15 +28,6 @@ void on_signal(int sig) { pending_signal = sig; }
 const long long FrameUs = 1000000 / 60;
 const long long PumpEveryUs = 8000;
 const long long IdlePumpEveryUs = 50000;
-
-long long local_hundredths_now() {
-    struct timeval tv;
-    gettimeofday(&tv, nullptr);
-    const time_t seconds = tv.tv_sec;
-    struct tm local;
-    localtime_r(&seconds, &local);
-    return ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 100 + tv.tv_usec / 10000;
-}
 
 class WindowHost : public Host {
 public:
