@@ -3,6 +3,7 @@
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
+#include <stdlib.h>
 
 #include <algorithm>
 
@@ -16,12 +17,33 @@ static bool wayland_reachable() {
     return (runtime != nullptr && runtime[0] != 0) || (named != nullptr && named[0] == '/');
 }
 
+// SDL's X11 driver opens its input method in the environment's locale: in a
+// UTF-8 one, libX11 first parses a half-megabyte compose table, about 15 ms
+// before the first picture. The game keeps only the ASCII of typed text,
+// which the C locale's table composes alike (dead keys with space too), so
+// the input method opens in that. The program's own locale is not touched.
+static int init_sdl_video(const char* driver) {
+    if (SDL_strcasecmp(driver, "x11") != 0) {
+        return SDL_Init(SDL_INIT_VIDEO);
+    }
+    const char* before = SDL_getenv("LC_ALL");
+    const std::string kept = before != nullptr ? before : "";
+    setenv("LC_ALL", "C", 1);
+    const int status = SDL_Init(SDL_INIT_VIDEO);
+    if (before != nullptr) {
+        setenv("LC_ALL", kept.c_str(), 1);
+    } else {
+        unsetenv("LC_ALL");
+    }
+    return status;
+}
+
 // SDL would quietly fall back to an invisible off-screen display; a game
 // without a screen must say so instead, unless that driver was asked for.
 bool init_video(std::string* error) {
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
     if (asked != nullptr && asked[0] != 0) {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (init_sdl_video(asked) != 0) {
             *error = SDL_GetError();
             return false;
         }
@@ -34,7 +56,7 @@ bool init_video(std::string* error) {
             continue;
         }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
-        if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+        if (init_sdl_video(name.c_str()) == 0) {
             return true;
         }
         if (first_reason.empty()) {
