@@ -86,13 +86,7 @@ cd "$work/limit"
 printf '%s' "$old_log" >Results.txt
 human=$'\nPlayer 1 - Tie!\nTotal Lines : 0\nFinal Score : 0\nFinal Level : 1\nPieces Placed : 0\n'
 limit=$((${#old_log} + ${#human} + 40))
-script -qec "prlimit --fsize=$limit '$game'" /dev/null >"$work/limit.tty" &
-game_pid=$!
-window="$(timeout 20 xdotool search --sync --name '^Brixel AI$' | head -1 || true)"
-[ -n "$window" ] || fail "a file-size limit: no window appeared"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2))
-sleep 0.5
+open_window script -qec "prlimit --fsize=$limit '$game'" /dev/null >"$work/limit.tty"
 play_computer_and_quit
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.05; done
 ends_within_2s "a file-size limit"
