@@ -3,7 +3,7 @@
 
 #include "ai/ai.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 
 namespace {

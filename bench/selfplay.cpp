@@ -19,7 +19,7 @@
 #include "ai/ai.h"
 #include "platform/clock.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 #include "player/elapsed.h"
 

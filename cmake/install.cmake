@@ -39,14 +39,14 @@ install(FILES data/brixel-ai.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
 # Shows a page as the headless twin draws it, for the install check.
 if(BRIXEL_TESTS)
   add_executable(render_page tools/render_page.cpp)
-  target_link_libraries(render_page PRIVATE brixel_game)
+  target_link_libraries(render_page PRIVATE brixel_game brixel_headless)
 endif()
 
 # Makes the screenshots in screenshots/ (tools/make_screenshots.sh). The
 # test runs its sessions into a scratch folder, so that a change to the game
 # that breaks a session shows up before the pictures are made again.
 add_executable(make_screenshots EXCLUDE_FROM_ALL tools/make_screenshots.cpp)
-target_link_libraries(make_screenshots PRIVATE brixel_game brixel_png)
+target_link_libraries(make_screenshots PRIVATE brixel_game brixel_headless brixel_png)
 if(BRIXEL_TESTS)
   set_target_properties(make_screenshots PROPERTIES EXCLUDE_FROM_ALL OFF)
   file(MAKE_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
@@ -60,6 +60,6 @@ endif()
 option(BRIXEL_FUZZ "Build the libFuzzer targets (clang, with -fsanitize=fuzzer-no-link in the flags)" OFF)
 if(BRIXEL_FUZZ)
   add_executable(viewer_fuzz tests/fuzz/viewer_fuzz.cpp)
-  target_link_libraries(viewer_fuzz PRIVATE brixel_game)
+  target_link_libraries(viewer_fuzz PRIVATE brixel_game brixel_headless)
   target_link_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
 endif()

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "platform/keyboard.h"
 #include "player/elapsed.h"
 

@@ -13,7 +13,7 @@
 
 #include "ai/ai.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/difficulty.h"
 #include "shell/games.h"
 #include "support.h"

@@ -10,7 +10,7 @@
 #include "ai/ai.h"
 #include "platform/font.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/menu.h"
 
 namespace {

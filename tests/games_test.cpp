@@ -13,7 +13,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
 #include "shell/gamescreen.h"

@@ -5,7 +5,7 @@
 
 #include "platform/device.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "platform/keyboard.h"
 #include "platform/keymap.h"
 

@@ -11,7 +11,7 @@
 #include "platform/device.h"
 #include "platform/face.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/brixelai.h"
 #include "shell/games.h"
 #include "shell/padmaps.h"

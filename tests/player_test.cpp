@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 
 namespace {

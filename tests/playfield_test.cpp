@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "playfield/cfield.h"
 #include "playfield/cpiece.h"
 

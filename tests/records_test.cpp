@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/device.h"
-#include "platform/window_scale.h"
+#include "platform/picture_scale.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 
 namespace support {
 

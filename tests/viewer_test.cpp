@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "support.h"
 
 namespace {

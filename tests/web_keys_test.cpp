@@ -1,10 +1,10 @@
 // Browser key events to the game's key bytes: the same bytes as the window
 // gives for the same keys, and which keys the browser keeps.
-#include "platform/web_keys.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "platform/web/keys.h"
 
 namespace {
 

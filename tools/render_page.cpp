@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/viewer.h"
 
 int main(int argc, char** argv) {

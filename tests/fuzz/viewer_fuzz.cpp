@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/viewer.h"
 
 static std::string page_path;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "shell/menu.h"
 
 int main(int argc, char** argv) {

@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "platform/headless/twin.h"
 #include "player/cplayer.h"
 #include "shell/gamescreen.h"
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "web_page.h"
+#include "page.h"
 
 namespace platform {
 

@@ -1,9 +1,10 @@
 // The window face's message box: SDL's own, which needs no open window.
+#include "platform/message.h"
+
 #include <SDL.h>
 #include <unistd.h>
 
-#include "device.h"
-#include "message.h"
+#include "platform/device.h"
 
 namespace platform {
 

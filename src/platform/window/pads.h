@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "pads.h"
+#include "platform/pads.h"
 
 namespace platform {
 

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "web_keys.h"
-#include "web_page.h"
+#include "keys.h"
+#include "page.h"
+#include "platform/device.h"
 
 namespace platform {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "device.h"
-#include "headless.h"
+#include "platform/device.h"
+#include "twin.h"
 
 namespace platform {
 

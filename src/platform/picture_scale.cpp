@@ -1,4 +1,4 @@
-#include "window_scale.h"
+#include "picture_scale.h"
 
 #include <algorithm>
 #include <cmath>

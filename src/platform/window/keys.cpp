@@ -1,9 +1,9 @@
-#include "window_keys.h"
+#include "keys.h"
 
 #include <string>
 
-#include "device.h"
-#include "keymap.h"
+#include "platform/device.h"
+#include "platform/keymap.h"
 
 namespace platform {
 

@@ -1,13 +1,13 @@
 // What the window shows: the frame buffer scaled into the window surface
-// (window_scale.h says how).
+// (picture_scale.h says how).
 #pragma once
 
 #include <SDL.h>
 
 #include <string>
 
-#include "device.h"
-#include "window_scale.h"
+#include "platform/device.h"
+#include "platform/picture_scale.h"
 
 namespace platform {
 

@@ -10,12 +10,12 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "console.h"
-#include "device.h"
-#include "window_keys.h"
-#include "window_pads.h"
-#include "window_screen.h"
-#include "window_video.h"
+#include "keys.h"
+#include "pads.h"
+#include "platform/console.h"
+#include "platform/device.h"
+#include "screen.h"
+#include "video.h"
 
 namespace platform {
 

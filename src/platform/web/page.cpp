@@ -1,12 +1,12 @@
 // The page side of the browser face: the canvas, the line under it and the
-// fullscreen toggle. The page's own script (web_page.html) does the work.
-#include "web_page.h"
+// fullscreen toggle. The page's own script (page.html) does the work.
+#include "page.h"
 
 #include <emscripten.h>
 
 #include <string>
 
-#include "message.h"
+#include "platform/message.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "window_screen.h"
+#include "screen.h"
 
 #include <algorithm>
 

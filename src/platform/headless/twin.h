@@ -12,9 +12,9 @@
 #include <functional>
 #include <string>
 
-#include "device.h"
-#include "key_repeat.h"
-#include "pads.h"
+#include "platform/device.h"
+#include "platform/key_repeat.h"
+#include "platform/pads.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "web_keys.h"
+#include "keys.h"
 
 #include <cstring>
 

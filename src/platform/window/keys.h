@@ -5,7 +5,7 @@
 
 #include <SDL.h>
 
-#include "key_repeat.h"
+#include "platform/key_repeat.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "window_video.h"
+#include "video.h"
 
 #include <SDL_syswm.h>
 #include <X11/XKBlib.h>

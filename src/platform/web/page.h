@@ -7,7 +7,7 @@
 
 namespace platform {
 
-// The page (web_page.html) around the canvas.
+// The page (page.html) around the canvas.
 bool page_ready();
 // The 640 x 480 RGBA picture the canvas shows; the page keeps the pointer.
 void page_attach(const uint32_t* rgba);

@@ -1,4 +1,4 @@
-#include "window_pads.h"
+#include "pads.h"
 
 namespace platform {
 

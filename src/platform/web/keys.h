@@ -5,7 +5,7 @@
 // Needs no browser, so the desktop tests check it too.
 #pragma once
 
-#include "keymap.h"
+#include "platform/keymap.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "headless.h"
+#include "twin.h"
 
 #include <algorithm>
 #include <cstdio>
