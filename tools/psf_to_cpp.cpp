@@ -225,7 +225,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(out, "// Generated from %s at build time; do not edit.\n", argv[1]);
     std::fprintf(out, "// The console font is public domain; see tools/psf_to_cpp.cpp.\n");
-    std::fprintf(out, "#include \"platform/font.h\"\n\nnamespace platform {\nconst unsigned char Font8x8[256][8] = {\n");
+    std::fprintf(out,
+                 "#include \"platform/font.h\"\n\nnamespace platform {\nconst unsigned char Font8x8[256][8] = {\n");
     for (int byte = 0; byte < 256; byte++) {
         std::fprintf(out, "    {");
         for (int row = 0; row < 8; row++) {
