@@ -11,7 +11,6 @@ render="$build/render_page"
 work="$(mktemp -d)"
 prefix="$work/stage"
 empty="$work/empty"
-display=":71"
 app=ai.brixel.BrixelAI
 fail() { echo "install check: $*" >&2; exit 1; }
 . "$(dirname "$0")/lib/x11.sh"
@@ -51,7 +50,10 @@ for size in 16 32 48 64 128 256; do
     [ "$(identify -format "%[opaque]" "$icon" | tr A-Z a-z)" = "false" ] || fail "the ${size}x${size} icon has no transparent margin"
 done
 svg="$prefix/share/icons/hicolor/scalable/apps/$app.svg"
-[ "$(identify -format '%wx%h' "$svg" 2>/dev/null)" = "256x256" ] || fail "no readable scalable icon"
+# ImageMagick reads SVG only with a recommended package; librsvg is the
+# renderer desktops themselves use for icons.
+[ "$(rsvg-convert "$svg" 2>/dev/null | identify -format '%wx%h' png:- 2>/dev/null)" = "256x256" ] ||
+    fail "no readable scalable icon"
 
 manpage="$prefix/share/man/man6/brixel-ai.6"
 [ -f "$manpage" ] || fail "no manual page"
@@ -73,7 +75,7 @@ mkdir "$work/loop"
 ln -s keys.txt "$work/loop/keys.txt"
 (cd "$work/loop" && "$render" keys.txt "$work/loop-want.png") || fail "headless rendering failed"
 
-start_xvfb "$display"
+start_xvfb
 cd "$empty"
 open_window "$game"
 

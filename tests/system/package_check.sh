@@ -17,7 +17,6 @@ render="$build/render_page"
 work="$(mktemp -d)"
 tree="$work/src/brixel-ai"
 empty="$work/empty"
-display=":75"
 app=ai.brixel.BrixelAI
 installed=""
 fail() { echo "package check: $*" >&2; exit 1; }
@@ -76,7 +75,7 @@ mkdir "$empty"
 "$render" "$root/usr/share/brixel-ai/keys.txt" "$work/keys-want.png" || fail "headless rendering failed"
 demo="319,49 639,479"
 
-start_xvfb "$display"
+start_xvfb
 cd "$empty"
 open_window "$game"
 shows "$work/open.png" "$demo" || fail "the menu did not show"

@@ -9,7 +9,6 @@ set -euo pipefail
 build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
 shots="${BRIXEL_SHOTS:-$work}"
-display=":81"
 mounted=""
 fail() { echo "results check: $*" >&2; exit 1; }
 . "$(dirname "$0")/lib/x11.sh"
@@ -63,7 +62,7 @@ log_is() {
     cmp -s "$work/want.log" "$3/Results.txt" || fail "$1: the log changed: $(od -c "$3/Results.txt" | tail -3)"
 }
 
-start_xvfb "$display"
+start_xvfb
 
 # A log that is a link to a full device, from the desktop (no terminal):
 # the line on standard error and in a message box.

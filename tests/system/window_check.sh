@@ -46,7 +46,7 @@ for bad in "--bogus" "--scale 0" "--scale" "extra"; do
         fail "'$bad' printed: $(cat "$work/err.txt")"
 done
 
-start_xvfb ":61"
+start_xvfb
 "$snapshot" "$work/open.png" "$work/down.png" || fail "headless snapshot failed"
 
 # The demonstration plays in the right half in its own time: the one part of

@@ -4,14 +4,21 @@
 xvfb_pid=""
 game_pid=""
 
-# Starts Xvfb on display $1 and points DISPLAY at it.
+# Starts Xvfb on a display number it finds free itself, so that other X
+# servers and other runs of the checks on the machine never collide, and
+# points DISPLAY at it.
 start_xvfb() {
-    Xvfb "$1" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    local fifo="$work/displayfd" number=""
+    rm -f "$fifo"
+    mkfifo "$fifo"
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
     xvfb_pid=$!
-    export DISPLAY="$1"
+    read -r -t 20 number <"$fifo" || true
+    rm -f "$fifo"
+    [ -n "$number" ] || fail "Xvfb did not start"
+    export DISPLAY=":$number"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
     xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
-    [ "$(tr -d ' \n' <"/tmp/.X${1#:}-lock" 2>/dev/null)" = "$xvfb_pid" ] || fail "display $1 is taken by another X server"
 }
 
 # Starts the given program, waits for its window and points at it, so that
