@@ -16,6 +16,7 @@
 #include "platform/headless/twin.h"
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
+#include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "support.h"
 
@@ -252,6 +253,46 @@ TEST_F(Games, WholeSoloGameFromTheMenuToGameOverAndItsRecord) {
     EXPECT_TRUE(game_over_ok);
     EXPECT_TRUE(results_ok);
     EXPECT_EQ(Log(), Record("Player", 2, 200, 1, 25));
+}
+
+// The game is finished once "Game Over" shows: its records are in the log
+// from then on, before the pause, so nothing that ends the program there
+// (a closed window, a signal) can lose them.
+TEST_F(Games, RecordsAreInTheLogAsSoonAsGameOverShows) {
+    const std::string tie = Record("Player 1 - Tie!", 0, 0, 1, 0);
+    const struct {
+        const char* what;
+        const char* first;  // keys before q
+        void (*play)();
+        std::string log;
+    } cases[] = {
+        {"alone", "", PlayAlone, Record("Player", 0, 0, 1, 0)},
+        {"against a friend", "", PlayFriend, tie + Record("Player 2 - Tie!", 0, 0, 1, 0)},
+        {"against the computer", "1", PlayComputer, tie + Record("AI - Tie!", 0, 0, 1, 0) + "AI Level : 30 ms\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("Results.txt");
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        std::string during_pause;
+        bool game_over = false;
+        twin.keys(c.first, 10);
+        twin.keys("q", 10);
+        twin.call(
+            [&] {
+                game_over = Count(twin, 15, 0, 230, 640, 20) > 0;
+                during_pause = Log();
+            },
+            10);
+        twin.keys("z", 2500);
+        c.play();
+        EXPECT_TRUE(twin.script_done());
+        EXPECT_TRUE(game_over);
+        EXPECT_EQ(during_pause, c.log);
+        EXPECT_EQ(Log(), c.log);
+        closegraph();
+    }
 }
 
 TEST_F(Games, QDuringThePauseDoesNotSkipTheResults) {
