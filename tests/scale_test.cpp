@@ -76,6 +76,29 @@ TEST(PictureScale, PlaceAndModeForCommonWindows) {
     }
 }
 
+TEST(PictureScale, OpeningScaleFitsTheUsableDesktop) {
+    struct Case {
+        int asked, usable_w, usable_h, scale;
+    } cases[] = {
+        {0, 1920, 1050, 2},   // none asked: the largest that fits
+        {0, 2560, 1400, 2},   // 3 would need 1440 rows
+        {0, 600, 400, 1},     // never below 1
+        {1, 1920, 1050, 1},   // asked and fits: as asked
+        {2, 1920, 1050, 2},   // exactly as wide as it may be is fine
+        {3, 1920, 1050, 2},   // 1920 x 1440 would stand 390 rows out
+        {16, 1920, 1050, 2},  // 10240 x 7680
+        {3, 1920, 1440, 3},   // just fits
+        {2, 1279, 1000, 1},   // one column short
+        {2, 600, 400, 1},     // a desktop smaller than 1x: 1 all the same
+        {3, 0, 0, 3},         // desktop unknown: as asked
+        {0, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::opening_scale(c.asked, c.usable_w, c.usable_h), c.scale)
+            << "scale " << c.asked << " on " << c.usable_w << "x" << c.usable_h;
+    }
+}
+
 TEST(PictureScale, WholeMultiplesAreSquaresOfOneColour) {
     const std::vector<uint8_t> screen = Stripes();
     PictureScale s;

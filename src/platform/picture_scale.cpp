@@ -7,6 +7,14 @@
 
 namespace platform {
 
+int opening_scale(int asked, int usable_w, int usable_h) {
+    if (usable_w <= 0 || usable_h <= 0) {
+        return std::max(asked, 1);
+    }
+    const int fits = std::max(1, std::min(usable_w / ScreenWidth, usable_h / ScreenHeight));
+    return asked > 0 ? std::min(asked, fits) : fits;
+}
+
 void PictureScale::fit(int window_w, int window_h) {
     window_w = std::max(window_w, 1);
     window_h = std::max(window_h, 1);

@@ -16,6 +16,12 @@
 
 namespace platform {
 
+// The whole multiple of 640 x 480 a window opens at: the one asked for (0:
+// none) if it fits a usable desktop area of usable_w x usable_h, else the
+// largest that fits, and never less than 1. An area of 0 x 0 is unknown: the
+// asked scale then stands.
+int opening_scale(int asked, int usable_w, int usable_h);
+
 class PictureScale {
 public:
     enum Mode { Whole, SharpBilinear, Smooth };

@@ -1,11 +1,15 @@
 #!/bin/bash
 # The real program as a user starts it (as ./play.sh does: the build tree's
 # binary, from a folder without its pages): without a display it says why
-# and ends with status 1; in a window under Xvfb its menu equals the headless
-# frame buffer pixel for pixel, Down moves the highlight, the key guide and
-# the credits come from the build tree's data folder, the options work,
-# Pause halts it, two held keys both repeat, two pads play, and q, closing the window,
-# SIGINT and SIGTERM each end it at once.
+# and ends with status 1, also with SDL_VIDEODRIVER set but empty; in a
+# window under Xvfb its menu equals the headless frame buffer pixel for
+# pixel, Down moves the highlight, the key guide and the credits come from
+# the build tree's data folder, the options work, a scale too large for the
+# desktop gives way, Pause halts it with a note over the picture (in
+# fullscreen too), Caps Lock shows a note, floods of fullscreen toggles leave
+# it as it was and quick to answer and to end, two held keys both repeat,
+# two pads play and pause, and q, closing the window, SIGINT and SIGTERM
+# each end it at once.
 set -euo pipefail
 build="$1"
 fail() { echo "window check: $*" >&2; exit 1; }
@@ -17,16 +21,21 @@ trap 'stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR)
-set +e
-out="$("${nodisplay[@]}" "$game" </dev/null 2>"$work/err.txt")"
-status=$?
-set -e
-[ "$status" -eq 1 ] || fail "without a display the status was $status, not 1"
-case "$out" in
-    "Graphics error: "*$'\n'"Press any key to halt:") ;;
-    *) fail "without a display it printed: $out" ;;
-esac
-[ ! -s "$work/err.txt" ] || fail "without a display stderr has: $(cat "$work/err.txt")"
+# SDL_VIDEODRIVER set but empty (as "SDL_VIDEODRIVER= brixel-ai") is unset.
+for driver in unset empty; do
+    how=(-u SDL_VIDEODRIVER)
+    [ "$driver" = empty ] && how=(SDL_VIDEODRIVER=)
+    set +e
+    out="$("${nodisplay[@]}" "${how[@]}" timeout 10 "$game" </dev/null 2>"$work/err.txt")"
+    status=$?
+    set -e
+    [ "$status" -eq 1 ] || fail "without a display ($driver SDL_VIDEODRIVER) the status was $status, not 1"
+    case "$out" in
+        "Graphics error: "*$'\n'"Press any key to halt:") ;;
+        *) fail "without a display ($driver SDL_VIDEODRIVER) it printed: $out" ;;
+    esac
+    [ ! -s "$work/err.txt" ] || fail "without a display ($driver SDL_VIDEODRIVER) stderr has: $(cat "$work/err.txt")"
+done
 
 # Options are read before any window opens.
 "${nodisplay[@]}" "$game" --help >"$work/help.txt" 2>"$work/err.txt" || fail "--help did not exit 0"
@@ -49,6 +58,19 @@ done
 start_xvfb
 "$snapshot" "$work/open.png" "$work/down.png" || fail "headless snapshot failed"
 
+# Sets box to the bounds ("WxH+X+Y", window pixels) of every pixel where
+# the window differs from the PNG $1 at the window's size, or to "none",
+# and BOX_W, BOX_H, BOX_X and BOX_Y to its parts.
+note_box() {
+    import -window "$window" "$work/shot.png"
+    convert "$1" -sample "${WIDTH}x${HEIGHT}!" "$work/want-big.png"
+    box=none
+    BOX_W=0 BOX_H=0 BOX_X=0 BOX_Y=-1
+    [ "$(compare -metric AE "$work/shot.png" "$work/want-big.png" null: 2>&1 || true)" = "0" ] && return 0
+    box="$(convert "$work/shot.png" "$work/want-big.png" -compose difference -composite -threshold 0 -format '%@' info:)"
+    IFS='x+' read -r BOX_W BOX_H BOX_X BOX_Y <<<"$box"
+}
+
 # The demonstration plays in the right half in its own time: the one part of
 # the menu that cannot match a second run.
 demo="319,49 639,479"
@@ -66,9 +88,34 @@ ends_within_2s "q"
 for page in keys about; do
     "$build/render_page" "$build/share/brixel-ai/$page.txt" "$work/$page.png" || fail "headless rendering failed"
 done
+# The notes over a still page: the window differs from the page only where
+# a note lies, and is the page again once the notes go.
 open_window "$game"
 xdotool key Down Down Down Return
 shows "$work/keys.png" || fail "the key guide did not show"
+xdotool key Caps_Lock
+sleep 0.3
+note_box "$work/keys.png"
+[ "$box" != none ] && [ "$BOX_Y" -ge 0 ] && [ $((BOX_Y + BOX_H)) -le $((HEIGHT / 24)) ] ||
+    fail "Caps Lock showed no note along the top of the picture (differences: $box)"
+caps_y="$BOX_Y"
+xdotool key Pause
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "Pause did not show in the title"
+note_box "$work/keys.png"
+[ "$BOX_Y" -eq "$caps_y" ] && [ $((BOX_Y + BOX_H)) -gt $((HEIGHT / 2)) ] &&
+    [ $((BOX_Y + BOX_H)) -lt $((HEIGHT * 3 / 5)) ] || fail "the pause showed no note in the middle (differences: $box)"
+xdotool key Caps_Lock
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "Caps Lock ended the pause"
+note_box "$work/keys.png"
+[ "$BOX_Y" -gt $((HEIGHT / 3)) ] || fail "the Caps Lock note stayed after Caps Lock went off (differences: $box)"
+convert "$work/shot.png" -crop "$box" +repage "$work/paused-note.png"
+paused_note="$box"
+xdotool key space
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI" ] || fail "the title still says paused"
+shows "$work/keys.png" || fail "the page is not whole again after the notes went"
 xdotool key Return
 sleep 0.3
 xdotool key Down Down Down Down Return
@@ -85,6 +132,21 @@ ends_within_2s "closing the window"
 
 open_window "$game" --scale 1
 [ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "--scale 1 opened ${WIDTH}x${HEIGHT}"
+
+# A flood of fullscreen toggles, an even number, while paused: the window
+# ends as it was and the key after the flood ends the pause at once.
+before="$(xdotool getwindowgeometry "$window")"
+xdotool key Pause
+sleep 0.3
+toggles=()
+for _ in $(seq 100); do toggles+=(F11); done
+for _ in $(seq 100); do toggles+=(alt+Return); done
+xdotool key --delay 5 "${toggles[@]}"
+xdotool key space
+for _ in $(seq 100); do [ "$(xdotool getwindowname "$window")" = "Brixel AI" ] && break; sleep 0.01; done
+[ "$(xdotool getwindowname "$window")" = "Brixel AI" ] || fail "a key took over 1 s to end the pause after a flood of toggles"
+sleep 0.3
+[ "$(xdotool getwindowgeometry "$window")" = "$before" ] || fail "200 toggles changed the window: $(xdotool getwindowgeometry "$window")"
 
 # Pause halts everything, even the demonstration, until a key, which the
 # game never sees (q would end it).
@@ -125,8 +187,39 @@ ends_within_2s "q"
 open_window "$game" --fullscreen
 screen="$(xdpyinfo | awk '/dimensions:/ {print $2}')"
 [ "${WIDTH}x${HEIGHT}" = "$screen" ] || fail "--fullscreen opened ${WIDTH}x${HEIGHT} on a $screen screen"
+# The same pause note in fullscreen, in the middle of the picture (a whole
+# multiple of 640 x 480 centred on black, as in the 1280 x 960 window).
+xdotool key Down Down Down Return
+sleep 0.3
+xdotool key Pause
+sleep 0.3
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "Pause in fullscreen did not show in the title"
+import -window "$window" "$work/shot.png"
+IFS='x+' read -r w h x y <<<"$paused_note"
+convert "$work/shot.png" -crop "${w}x${h}+${x}+$((y + (HEIGHT - 960) / 2))" +repage "$work/full-note.png"
+[ "$(compare -metric AE "$work/full-note.png" "$work/paused-note.png" null: 2>&1 || true)" = "0" ] ||
+    fail "the pause note in fullscreen is not the window's"
+xdotool key space
+sleep 0.3
+xdotool key Return
+sleep 0.3
 xdotool key q
 ends_within_2s "q"
+
+# A scale larger than the desktop (1280 x 1024) gives way to the largest
+# that fits, said in one line; SDL_VIDEODRIVER set but empty is unset.
+open_window env SDL_VIDEODRIVER= "$game" --scale 3 2>"$work/err.txt"
+[ "${WIDTH}x${HEIGHT}" = "1280x960" ] || fail "--scale 3 on a 1280 x 1024 desktop opened ${WIDTH}x${HEIGHT}"
+[ "$(cat "$work/err.txt")" = "brixel-ai: scale 3 is larger than the desktop's 1280 x 1024; opening at scale 2" ] ||
+    fail "--scale 3 on a 1280 x 1024 desktop said: $(cat "$work/err.txt")"
+# Fast toggles in a game never keep the window from ending.
+xdotool key Down Return
+sleep 0.3
+toggles=()
+for _ in $(seq 100); do toggles+=(F11); done
+xdotool key --delay 5 "${toggles[@]}"
+kill -TERM "$game_pid"
+ends_within 1 "SIGTERM after 100 fast F11"
 
 # Two game pads (SDL's virtual joysticks in pad_session): the first chooses
 # the two-player game from the menu, the second is plugged in meanwhile, and
@@ -140,6 +233,21 @@ convert "$work/pads.png" -sample 640x480\! "$work/shot.png"
 rm "$work/pads-held"
 [ "$(lit 15x100+21+50)" != "0" ] || fail "the first pad did not play the left player"
 [ "$(lit 15x100+331+50)" != "0" ] || fail "the second pad did not play the right player"
+# Start pauses the game, with the note, and B goes on.
+pad_step() {
+    for _ in $(seq 100); do [ -e "$work/pads-held" ] && return 0; sleep 0.1; done
+    fail "the pads' session stopped"
+}
+pad_step
+[ "$(xdotool getwindowname "$window")" = "Brixel AI (paused)" ] || fail "a pad's Start did not pause the game"
+import -window "$window" "$work/pads.png"
+rm "$work/pads-held"
+pad_step
+[ "$(xdotool getwindowname "$window")" = "Brixel AI" ] || fail "a pad's button did not end the pause"
+convert "$work/pads.png" -crop "$paused_note" +repage "$work/pad-note.png"
+[ "$(compare -metric AE "$work/pad-note.png" "$work/paused-note.png" null: 2>&1 || true)" = "0" ] ||
+    fail "the pause by a pad showed no note"
+rm "$work/pads-held"
 xdotool key q
 sleep 2.5
 xdotool key Return

@@ -4,7 +4,9 @@
 // the pads: the first chooses "Play a friend" in the menu, then the left
 // player holds the first pad's d-pad left while the right player holds the
 // second pad's stick left. Once both have held for a while it creates the
-// file MARK, and lets go when MARK is removed.
+// file MARK, and lets go when MARK is removed. Then the second pad's Start
+// pauses the game (MARK again, until removed) and the first pad's B goes
+// on (MARK once more).
 //
 // Usage: pad_session MARK
 #include <SDL.h>
@@ -28,6 +30,17 @@ static void Press(SDL_Joystick* pad, int button) {
     SDL_Delay(150);
 }
 
+// Makes the file mark and waits until it is removed.
+static void Mark(const char* mark) {
+    std::FILE* f = std::fopen(mark, "w");
+    if (f != nullptr) {
+        std::fclose(f);
+    }
+    while (access(mark, F_OK) == 0) {
+        SDL_Delay(50);
+    }
+}
+
 static void Play(SDL_Joystick* first, const char* mark) {
     SDL_Delay(1500);
     SDL_Joystick* second = Attach();
@@ -43,15 +56,14 @@ static void Play(SDL_Joystick* first, const char* mark) {
     SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 1);
     SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, -32768);
     SDL_Delay(1500);
-    std::FILE* f = std::fopen(mark, "w");
-    if (f != nullptr) {
-        std::fclose(f);
-    }
-    while (access(mark, F_OK) == 0) {
-        SDL_Delay(50);
-    }
+    Mark(mark);
     SDL_JoystickSetVirtualButton(first, SDL_CONTROLLER_BUTTON_DPAD_LEFT, 0);
     SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, 0);
+    SDL_Delay(300);
+    Press(second, SDL_CONTROLLER_BUTTON_START);
+    Mark(mark);
+    Press(first, SDL_CONTROLLER_BUTTON_B);
+    Mark(mark);
 }
 
 int main(int argc, char** argv) {

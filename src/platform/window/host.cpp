@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -16,6 +17,7 @@
 #include "platform/device.h"
 #include "platform/keymap.h"
 #include "platform/pause.h"
+#include "platform/picture_scale.h"
 #include "screen.h"
 #include "video.h"
 
@@ -67,14 +69,7 @@ public:
             return false;
         }
         const WindowSettings& settings = device().window;
-        int scale = settings.scale;
-        SDL_Rect usable;
-        if (scale <= 0) {
-            scale = 1;
-            if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-                scale = std::max(1, std::min(usable.w / ScreenWidth, usable.h / ScreenHeight));
-            }
-        }
+        const int scale = scale_to_open(settings.scale);
         // From the moment the window shows, Ctrl+C and SIGTERM close it.
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
@@ -188,6 +183,21 @@ private:
             std::signal(SIGTERM, SIG_DFL);
         }
         return false;
+    }
+
+    // A scale asked for that the desktop cannot hold would open a window
+    // partly off the screen: the largest that fits instead, said once.
+    static int scale_to_open(int asked) {
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            usable.w = usable.h = 0;
+        }
+        const int scale = opening_scale(asked, usable.w, usable.h);
+        if (asked > 0 && scale < asked) {
+            std::fprintf(stderr, "brixel-ai: scale %d is larger than the desktop's %d x %d; opening at scale %d\n",
+                         asked, usable.w, usable.h, scale);
+        }
+        return scale;
     }
 
     long long now_us() const {
@@ -404,12 +414,24 @@ private:
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
         if (fullscreen) {
-            SDL_GetWindowPosition(window, &windowed.x, &windowed.y);
-            SDL_GetWindowSize(window, &windowed.w, &windowed.h);
+            remember_windowed_place();
         }
         SDL_SetWindowFullscreen(window, fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         place_without_window_manager(window, fullscreen, windowed);
         request_repaint();
+    }
+
+    // Where to come back to from fullscreen. Toggled again soon after
+    // leaving it, the window may still be as large as the screen (SDL has
+    // not seen the change yet): the place before stands then.
+    void remember_windowed_place() {
+        SDL_Rect now;
+        SDL_GetWindowPosition(window, &now.x, &now.y);
+        SDL_GetWindowSize(window, &now.w, &now.h);
+        const SDL_Rect whole = display_bounds();
+        if (now.w < whole.w || now.h < whole.h) {
+            windowed = now;
+        }
     }
 
     SDL_Rect display_bounds() const {

@@ -55,7 +55,9 @@ bool init_video(std::string* error) {
         if (name == "offscreen" || name == "dummy" || name == "evdev" || (name == "wayland" && !wayland_reachable())) {
             continue;
         }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, name.c_str());
+        // Over the environment: SDL_VIDEODRIVER set but empty counts as
+        // unset here, where SDL itself would then try every driver.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, name.c_str(), SDL_HINT_OVERRIDE);
         if (init_sdl_video(name.c_str()) == 0) {
             return true;
         }
