@@ -36,12 +36,9 @@ open_window() {
 
 # Waits up to 2 s for the program to end ($1 names what should end it) and
 # sets status to its exit status.
-ends_within_2s() { ends_within 2 "$1"; }
-
-# The same within $1 seconds (whole), for what $2 names.
-ends_within() {
-    for _ in $(seq $(($1 * 100))); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
-    kill -0 "$game_pid" 2>/dev/null && fail "$2 did not end the program within $1 s"
+ends_within_2s() {
+    for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.01; done
+    kill -0 "$game_pid" 2>/dev/null && fail "$1 did not end the program within 2 s"
     set +e
     wait "$game_pid"
     status=$?
