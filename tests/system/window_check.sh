@@ -159,11 +159,13 @@ ends_within_2s "closing the window"
 open_window "$game" --scale 1
 [ "${WIDTH}x${HEIGHT}" = "640x480" ] || fail "--scale 1 opened ${WIDTH}x${HEIGHT}"
 
-# Floods of fullscreen toggles while paused, an even number: 100 F11 and
-# 100 Alt+Enter, then a key that ends the pause. Queued all at once (the
-# program stopped meanwhile), only the last state matters: the window never
-# changes. Coming as fast as they are typed, each toggle that is done waits
-# inside SDL, but the window still ends as it was.
+# Floods of fullscreen toggles while paused, an even number, then a key
+# that ends the pause. 100 F11 and 100 Alt+Enter queued all at once (the
+# program stopped meanwhile): only the last state matters, and the window
+# never changes. 200 F11 as fast as xdotool types: each toggle done waits
+# inside SDL, and the window still ends as it was. (Alt+Enter that fast can
+# lose its Alt: as the window moves under the pointer, SDL reads the keyboard
+# as it is by then, ahead of the keys still queued; no hand is that fast.)
 before="$(xdotool getwindowgeometry "$window")"
 toggles=()
 for _ in $(seq 100); do toggles+=(F11); done
@@ -179,6 +181,8 @@ changes_seen
 [ "$changes" -eq 0 ] || fail "200 queued toggles changed the window $changes times"
 xdotool key Pause
 title_becomes "Brixel AI (paused)" || fail "Pause did not show in the title"
+toggles=()
+for _ in $(seq 200); do toggles+=(F11); done
 xdotool key --delay 5 "${toggles[@]}" space
 title_becomes "Brixel AI" || fail "the key after 200 fast toggles did not end the pause"
 sleep 0.3
