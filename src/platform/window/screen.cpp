@@ -13,13 +13,6 @@ Area whole_screen() {
     return a;
 }
 
-void add_area(Area* into, const Area& a) {
-    into->x0 = std::min(into->x0, a.x0);
-    into->y0 = std::min(into->y0, a.y0);
-    into->x1 = std::max(into->x1, a.x1);
-    into->y1 = std::max(into->y1, a.y1);
-}
-
 namespace {
 
 void copy_rows(void* pixels, int pitch, const Area& area) {
@@ -59,9 +52,9 @@ void WindowScreen::stop() {
     shown_h = 0;
 }
 
-// Scales only the changed area into the window surface and shows just
-// that part; a new window size repaints everything with black bars.
-void WindowScreen::present(const Area& changed, bool all) {
+// Scales only the changed rectangles into the window surface and shows just
+// those; a new window size repaints everything with black bars.
+void WindowScreen::present(const std::vector<Area>& changes, bool all) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (target == nullptr) {
         return;
@@ -76,17 +69,31 @@ void WindowScreen::present(const Area& changed, bool all) {
     if (repaint_all) {
         fill_bars(target);
     }
-    const Area area = repaint_all ? whole_screen() : changed;
-    SDL_Rect to;
-    if (target->format->BytesPerPixel == 4) {
-        to = scale_into(target, area);
-    } else {
-        to = blit_whole(target);
+    shown_rects.clear();
+    if (target->format->BytesPerPixel != 4) {
+        shown_rects.push_back(blit_whole(target));
+    } else if (!SDL_MUSTLOCK(target) || SDL_LockSurface(target) == 0) {
+        const SDL_PixelFormat* f = target->format;
+        PictureScale::Format format;
+        format.r_shift = f->Rshift;
+        format.g_shift = f->Gshift;
+        format.b_shift = f->Bshift;
+        format.opaque = f->Amask;
+        if (repaint_all) {
+            shown_rects.push_back(scale_into(target, whole_screen(), format));
+        } else {
+            for (const Area& a : changes) {
+                shown_rects.push_back(scale_into(target, a, format));
+            }
+        }
+        if (SDL_MUSTLOCK(target)) {
+            SDL_UnlockSurface(target);
+        }
     }
     if (repaint_all) {
         SDL_UpdateWindowSurface(window);
-    } else if (to.w > 0 && to.h > 0) {
-        SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    } else if (!shown_rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, shown_rects.data(), static_cast<int>(shown_rects.size()));
     }
 }
 
@@ -108,7 +115,7 @@ void WindowScreen::fill_bars(SDL_Surface* target) {
     }
 }
 
-SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
+SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area, const PictureScale::Format& format) {
     int wx0, wy0, wx1, wy1;
     scale.shown_area(area.x0, area.y0, area.x1, area.y1, &wx0, &wy0, &wx1, &wy1);
     SDL_Rect to;
@@ -116,21 +123,8 @@ SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
     to.y = scale.top() + wy0;
     to.w = wx1 - wx0 + 1;
     to.h = wy1 - wy0 + 1;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-        to.w = 0;
-        return to;
-    }
-    const SDL_PixelFormat* f = target->format;
-    PictureScale::Format format;
-    format.r_shift = f->Rshift;
-    format.g_shift = f->Gshift;
-    format.b_shift = f->Bshift;
-    format.opaque = f->Amask;
     scale.paint(device().screen.pixels(), Palette, format, static_cast<uint8_t*>(target->pixels), target->pitch, wx0,
                 wy0, wx1, wy1);
-    if (SDL_MUSTLOCK(target)) {
-        SDL_UnlockSurface(target);
-    }
     return to;
 }
 

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/picture_scale.h"
@@ -17,12 +18,12 @@ public:
     // Starts drawing into the window; on failure fills error.
     bool start(SDL_Window* window, std::string* error);
     void stop();
-    // Shows the changed area of the frame buffer, or all of it.
-    void present(const Area& area, bool all);
+    // Shows the changed rectangles of the frame buffer, or all of it.
+    void present(const std::vector<Area>& changes, bool all);
 
 private:
     void fill_bars(SDL_Surface* target);
-    SDL_Rect scale_into(SDL_Surface* target, const Area& area);
+    SDL_Rect scale_into(SDL_Surface* target, const Area& area, const PictureScale::Format& format);
     SDL_Rect blit_whole(SDL_Surface* target);
 
     SDL_Window* window;
@@ -30,11 +31,10 @@ private:
     int shown_w;
     int shown_h;
     PictureScale scale;  // for the window size shown
+    std::vector<SDL_Rect> shown_rects;
 };
 
 // The whole 640 x 480 screen as an area.
 Area whole_screen();
-// Grows into so that it also covers a.
-void add_area(Area* into, const Area& a);
 
 }  // namespace platform
