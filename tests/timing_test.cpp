@@ -199,3 +199,37 @@ TEST(Timing, StepsFallInTheirHundredthWhateverKeysCome) {
 }
 
 }  // namespace
+
+// The unlisted pace 6 has the computer step on every pass: once a hundredth,
+// each pass a step the screen shows, and no pass between.
+TEST(Timing, PaceSixStepsOncePerHundredth) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    DesiredX = 777;
+    platform::HeadlessTwin twin;
+    twin.keep_passes(true);
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    twin.keys("6", 100);
+    twin.keys("q", 1000);
+    twin.keys("\r", 3000);
+    PlayComputer();
+    std::vector<long long> every_hundredth, passes, steps;
+    for (long long t = 110; t < 1100; t += 10) {
+        every_hundredth.push_back(t);
+    }
+    for (const platform::HeadlessTwin::Pass& p : twin.passes()) {
+        if (p.us >= 110000 && p.us < 1100000) {
+            passes.push_back(p.us / 1000);
+        }
+    }
+    for (long long t : ChangeTimes(twin, Right.x, Right.y, Right.w, Right.h)) {
+        if (t >= 110 && t < 1100) {
+            steps.push_back(t);
+        }
+    }
+    EXPECT_EQ(passes, every_hundredth);
+    EXPECT_EQ(steps, every_hundredth);
+    closegraph();
+    DesiredX = 777;
+}
