@@ -255,7 +255,7 @@ private:
         if (now_us() < follow_keys_until_us) {
             every = std::min(every, KeyFollowEveryUs);
         }
-        bool pump = pump_soon;
+        bool pump = pump_soon || now_us() - last_pump_us >= every;
         if (!pump) {
             const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
             struct pollfd p[2];
@@ -274,7 +274,9 @@ private:
                 while (read(signal_pipe[0], bytes, sizeof(bytes)) > 0) {
                 }
             }
-            pump = (ready > 0 && p[0].revents != 0) || now_us() >= last_pump_us + every;
+            // Awake anyway, SDL looks at pads now rather than wake the
+            // program for that a little later.
+            pump = (ready > 0 && p[0].revents != 0) || now_us() - last_pump_us >= every / 2;
         }
         if (pump) {
             pump_soon = false;
