@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "shell/games.h"
 #include "shell/menu.h"
+#include "shell/padmaps.h"
 #include "shell/viewer.h"
 
 int BrixelMain() {
@@ -38,11 +39,13 @@ int BrixelMain() {
                 break;
             case 3:
                 DisplayFile("keys.txt");
+                UsePadsForAnyKey();
                 getch();
                 clearviewport();
                 break;
             case 4:
                 DisplayFile("about.txt");
+                UsePadsForAnyKey();
                 getch();
                 clearviewport();
                 break;

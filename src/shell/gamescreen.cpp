@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "shell/padmaps.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -14,10 +15,11 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x) {
+void ShowGameOver(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     platform::delay(2000);
@@ -25,6 +27,7 @@ void ShowGameOver(int x) {
 }
 
 void WaitAfterResults() {
+    UsePadsForAnyKey();
     while (kbhit()) {
         getch();
     }

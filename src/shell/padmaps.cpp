@@ -41,6 +41,7 @@ static PadMap PlayerMap(const std::string& left, const std::string& right, const
     map.bytes[platform::PadUp] = drop;
     map.bytes[platform::PadY] = drop;
     map.bytes[platform::PadBack] = "q";
+    map.start_pauses = true;
     return map;
 }
 
@@ -53,4 +54,12 @@ void UsePadsForTwoHumans() {
     const PadMap left = PlayerMap("a", "d", "s", "1", "w", "x");
     const PadMap right = PlayerMap(Left, Right, Down, "\\", Up, " ");
     platform::set_pad_maps(&left, &right);
+}
+
+void UsePadsForAnyKey() {
+    PadMap map;
+    for (std::string& bytes : map.bytes) {
+        bytes = "\r";
+    }
+    platform::set_pad_maps(&map, nullptr);
 }

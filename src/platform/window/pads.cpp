@@ -112,6 +112,4 @@ void WindowPads::stick(int pad, PadControl minus, PadControl plus, int value, lo
     }
 }
 
-bool is_pad_press(const SDL_Event& ev) { return ev.type == SDL_CONTROLLERBUTTONDOWN; }
-
 }  // namespace platform

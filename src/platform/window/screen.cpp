@@ -27,7 +27,10 @@ void copy_rows(void* pixels, int pitch, const Area& area) {
 
 }  // namespace
 
-WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
+WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0), notes_w(0), notes_h(0) {
+    notes.paused = false;
+    notes.caps_lock = false;
+}
 
 // The window surface, updated only where the picture changed: cheaper here
 // than any renderer at every size, and a renderer would load a GL driver
@@ -47,6 +50,7 @@ void WindowScreen::stop() {
     if (screen_copy != nullptr)
         SDL_FreeSurface(screen_copy);
     screen_copy = nullptr;
+    free_notes();
     window = nullptr;
     shown_w = 0;
     shown_h = 0;
@@ -90,10 +94,77 @@ void WindowScreen::present(const std::vector<Area>& changes, bool all) {
             SDL_UnlockSurface(target);
         }
     }
+    draw_notes(target, repaint_all);
     if (repaint_all) {
         SDL_UpdateWindowSurface(window);
     } else if (!shown_rects.empty()) {
         SDL_UpdateWindowSurfaceRects(window, shown_rects.data(), static_cast<int>(shown_rects.size()));
+    }
+}
+
+bool WindowScreen::set_notes(const NoteState& state) {
+    if (state == notes) {
+        return false;
+    }
+    notes = state;
+    free_notes();
+    return true;
+}
+
+void WindowScreen::free_notes() {
+    for (SDL_Surface* art : note_art) {
+        SDL_FreeSurface(art);
+    }
+    note_art.clear();
+    note_boxes.clear();
+    notes_w = notes_h = 0;
+}
+
+// Each note is drawn once into a picture of its own, which then goes over
+// the window's picture wherever that was painted again.
+void WindowScreen::lay_out_notes_for(int window_w, int window_h) {
+    free_notes();
+    notes_w = window_w;
+    notes_h = window_h;
+    note_boxes = lay_out_notes(notes, scale);
+    PictureScale::Format format;
+    format.r_shift = 16;
+    format.g_shift = 8;
+    format.b_shift = 0;
+    format.opaque = 0xFF000000u;
+    for (const NoteBox& box : note_boxes) {
+        SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (art != nullptr) {
+            SDL_SetSurfaceBlendMode(art, SDL_BLENDMODE_NONE);
+            paint_note(box, format, static_cast<uint8_t*>(art->pixels), art->pitch);
+        }
+        note_art.push_back(art);
+    }
+}
+
+// Draws again the notes that a rectangle just painted overlaps (every note,
+// with all), and adds the places of those drawn to the rectangles shown.
+void WindowScreen::draw_notes(SDL_Surface* target, bool all) {
+    if (!notes.paused && !notes.caps_lock) {
+        return;
+    }
+    if (notes_w != target->w || notes_h != target->h) {
+        lay_out_notes_for(target->w, target->h);
+    }
+    const size_t painted = shown_rects.size();
+    for (size_t i = 0; i < note_boxes.size(); i++) {
+        SDL_Rect place = {note_boxes[i].x, note_boxes[i].y, note_boxes[i].w, note_boxes[i].h};
+        bool overlaps = all;
+        for (size_t r = 0; r < painted && !overlaps; r++) {
+            overlaps = SDL_HasIntersection(&place, &shown_rects[r]) == SDL_TRUE;
+        }
+        if (note_art[i] == nullptr || !overlaps) {
+            continue;
+        }
+        SDL_BlitSurface(note_art[i], nullptr, target, &place);  // clips place to the window
+        if (place.w > 0 && place.h > 0) {
+            shown_rects.push_back(place);
+        }
     }
 }
 
