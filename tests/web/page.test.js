@@ -475,7 +475,7 @@ async function noticeOf(page) {
 }
 
 const RefusedSave =
-  /^Results\.txt could not be saved in this browser \(.+\): the page keeps its records and tries again after the next game\.$/;
+  /^Results\.txt not saved: the page keeps the records and tries again after the next game \(.+\)\.$/;
 
 test("storage that refuses: each refused save is said and the game goes on; the next save that works writes every record since and clears the notice", async () => {
   const server = await web.servePage();
@@ -489,7 +489,7 @@ test("storage that refuses: each refused save is said and the game goes on; the 
     await shows(page, menuOpen, DemoArea, "the menu");
     assert.match(
       await noticeOf(page),
-      /^This browser refuses to keep results \(.*refused for this test.*\): the page keeps them and tries again after each game\.$/,
+      /^Results\.txt not loaded: this browser refuses storage; the page keeps the records and tries again after each game \(.*refused for this test.*\)\.$/,
     );
 
     // Refused from the start, then a save that works writes both games.
@@ -570,9 +570,7 @@ test("a stored Results.txt that is not a file is reported and kept aside, and a 
     for (const shape of shapes) {
       await reloadWithStoredLog(page, shape);
       const notice = await noticeOf(page);
-      const m = /^The stored Results\.txt was not a file: it is kept aside as (Results\.txt\.kept-[\w-]+), and a new log begins\.$/.exec(
-        notice,
-      );
+      const m = /^A new Results\.txt begins: the stored one was not a file and is kept aside as (Results\.txt\.kept-[\d-]+)\.$/.exec(notice);
       assert.ok(m, `${JSON.stringify(shape)}: the notice was ${JSON.stringify(notice)}`);
       kept[`/home/web_user/${m[1]}`] = seededAsStored(shape);
       assert.deepEqual(await storedEntries(page), kept, JSON.stringify(shape));
@@ -601,7 +599,7 @@ test("a stored Results.txt that is not a file and cannot be kept aside is left a
     const folder = seededAsStored(StoredFolder);
     await reloadWithStoredLog(page, StoredFolder);
     const stuck =
-      /^The stored Results\.txt is not a file and could not be kept aside \(.*refused for this test.*\): the page keeps (them|its records) and tries again after (each|the next) game\.$/;
+      /^Results\.txt not (loaded|saved): the stored one is not a file and could not be kept aside; the page keeps the records and tries again after (each|the next) game \(.*refused for this test.*\)\.$/;
     assert.match(await noticeOf(page), stuck);
     const log = await playToResults(session, page, "", "alone");
     assert.match(await noticeOf(page), stuck);
@@ -616,7 +614,7 @@ test("a stored Results.txt that is not a file and cannot be kept aside is left a
     assert.equal(aside.length, 1);
     assert.deepEqual(entries[aside[0]], folder);
     assert.equal(await storedLog(page), more);
-    assert.match(await noticeOf(page), /^The stored Results\.txt was not a file: it is kept aside as /);
+    assert.match(await noticeOf(page), /^A new Results\.txt begins: the stored one was not a file and is kept aside as /);
     assert.deepEqual(page.problems, []);
   } finally {
     await session.close();

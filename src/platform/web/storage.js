@@ -1,8 +1,9 @@
 // The results log in the browser's storage (IndexedDB), laid out as earlier
 // versions of the page kept it: a database named after the game's folder, a
 // store FILE_DATA, and the log under its full path as { timestamp, mode,
-// contents }. Only the log is read or written; nothing stored is ever
-// removed.
+// contents }. Only the log is read or written, and nothing stored is lost:
+// an entry in the log's place that is not a file is moved aside, under a
+// name of its own, and a new log begins.
 //
 // The page's own copy of the log (in its memory file system) is what the
 // game appends to. Every save reads the stored log and writes it back with
@@ -17,7 +18,8 @@ var brixelStorage = (function () {
   var version = 21;
   var storeName = "FILE_DATA";
   var fileMode = 33188; // a regular file, rw-r--r--
-  var notAFile = "The stored Results.txt is not a file and could not be kept aside";
+  // The line is cut to the page's width: what matters comes first.
+  var notAFile = "the stored one is not a file and could not be kept aside; ";
   // The notice this code put up, to take down once saving works.
   var notice = "";
 
@@ -150,6 +152,19 @@ var brixelStorage = (function () {
     return new Uint8Array(c.buffer, c.byteOffset, c.byteLength);
   }
 
+  // The first of base, base-2, base-3... that names nothing in the store.
+  function freeName(store, base, n, step, then) {
+    var name = n === 1 ? base : base + "-" + n;
+    var request = store.count(name);
+    request.onsuccess = step(function () {
+      if (request.result === 0) {
+        then(name);
+      } else {
+        freeName(store, base, n + 1, step, then);
+      }
+    });
+  }
+
   // Reads the stored log in a transaction's store, then(bytes, aside).
   // Something under its name that is not a file is moved to a name of its
   // own (add never overwrites) and the log starts anew; seen.notAFile tells
@@ -164,10 +179,12 @@ var brixelStorage = (function () {
         then(bytesOf(entry), null);
       } else {
         seen.notAFile = true;
-        var aside = key + ".kept-" + new Date().toISOString().replace(/[:.]/g, "-");
-        store.add(entry, aside).onsuccess = step(function () {
-          store.delete(key).onsuccess = step(function () {
-            then(new Uint8Array(0), aside);
+        var stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, "").replace("T", "-");
+        freeName(store, key + ".kept-" + stamp, 1, step, function (aside) {
+          store.add(entry, aside).onsuccess = step(function () {
+            store.delete(key).onsuccess = step(function () {
+              then(new Uint8Array(0), aside);
+            });
           });
         });
       }
@@ -176,9 +193,12 @@ var brixelStorage = (function () {
 
   function sayAside(aside) {
     var name = aside.slice(aside.lastIndexOf("/") + 1);
-    var text = "The stored Results.txt was not a file: it is kept aside as " + name + ", and a new log begins.";
     notice = "";
-    brixelPage.say(text);
+    brixelPage.say("A new Results.txt begins: the stored one was not a file and is kept aside as " + name + ".");
+  }
+
+  function sayRefused(what, problem, when) {
+    say(what + "the page keeps the records and tries again " + when + " (" + reason(problem) + ").");
   }
 
   function readLocal(path) {
@@ -227,12 +247,7 @@ var brixelStorage = (function () {
         }
         return null;
       } catch (e) {
-        say(
-          (seen.notAFile ? notAFile : "This browser refuses to keep results") +
-            " (" +
-            reason(e) +
-            "): the page keeps them and tries again after each game."
-        );
+        sayRefused("Results.txt not loaded: " + (seen.notAFile ? notAFile : "this browser refuses storage; "), e, "after each game");
         return reason(e);
       }
     },
@@ -270,12 +285,7 @@ var brixelStorage = (function () {
         }
         return null;
       } catch (e) {
-        say(
-          (seen.notAFile ? notAFile : "Results.txt could not be saved in this browser") +
-            " (" +
-            reason(e) +
-            "): the page keeps its records and tries again after the next game."
-        );
+        sayRefused("Results.txt not saved: " + (seen.notAFile ? notAFile : ""), e, "after the next game");
         return reason(e);
       }
     },
