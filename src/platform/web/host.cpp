@@ -4,7 +4,7 @@
 // the canvas is drawn at most once per animation frame, and only where the
 // picture changed.
 //
-// A poll that finds no key waits until the clock shows its next hundredth:
+// A poll that finds no key waits until the game's next step falls due:
 // before then the game could see nothing new but a key, and each wake-up of
 // a page costs far more than the game's pass itself.
 #include <emscripten.h>
@@ -30,6 +30,9 @@ namespace {
 const int HiddenWaitMs = 1000;
 // Longest single wait while nothing is expected but a key.
 const int KeyWaitMs = 1000;
+// A game that finds its steps due on every pass still lets the page draw
+// and take keys this often.
+const double YieldEveryMs = 50;
 const char* const ResultsFile = "Results.txt";
 
 // Sleeps up to ms, or until page_wake. page_wake is called from the key
@@ -59,6 +62,7 @@ public:
         : rgba(ScreenWidth * ScreenHeight, 0xFF000000u),
           started_ms(emscripten_get_now()),
           start_hundredths(local_hundredths_now()),
+          last_yield_ms(0),
           hidden(false),
           is_open(false),
           saved_size(0) {
@@ -102,17 +106,25 @@ public:
         is_open = false;
     }
 
-    void poll_until_next_hundredth() override {
+    void poll_until(long long due) override {
         show_changes();
-        if (device().keys.empty()) {
-            page_wait(hidden ? HiddenWaitMs : until_next_hundredth());
+        if (!device().keys.empty()) {
+            return;
+        }
+        const double left = (due - start_hundredths) * 10.0 - now_ms();
+        if (hidden) {
+            wait_ms(HiddenWaitMs);
+        } else if (left > 0) {
+            wait_ms(static_cast<int>(std::ceil(left)));
+        } else if (now_ms() - last_yield_ms >= YieldEveryMs) {
+            wait_ms(0);
         }
     }
 
     void wait_for_key() override {
         while (device().keys.empty()) {
             show_changes();
-            page_wait(KeyWaitMs);
+            wait_ms(KeyWaitMs);
         }
     }
 
@@ -124,7 +136,7 @@ public:
             if (left <= 0) {
                 break;
             }
-            page_wait(static_cast<int>(std::min(left + 1, static_cast<double>(KeyWaitMs))));
+            wait_ms(static_cast<int>(std::min(left + 1, static_cast<double>(KeyWaitMs))));
         }
     }
 
@@ -147,28 +159,26 @@ public:
 private:
     double now_ms() const { return emscripten_get_now() - started_ms; }
 
-    int until_next_hundredth() const {
-        const double now = now_ms();
-        const double next = (std::floor(now / 10) + 1) * 10;
-        return std::max(1, static_cast<int>(std::ceil(next - now)));
+    void wait_ms(int ms) {
+        page_wait(ms);
+        last_yield_ms = now_ms();
     }
 
     // Converts what changed to the canvas's colours; the page shows it at
     // its next frame.
     void show_changes() {
-        Area a;
-        if (!device().screen.take_changes(&a)) {
-            return;
-        }
+        device().screen.take_changes(&changes);
         const uint8_t* src = device().screen.pixels();
-        for (int y = a.y0; y <= a.y1; y++) {
-            const uint8_t* from = src + y * ScreenWidth;
-            uint32_t* to = rgba.data() + y * ScreenWidth;
-            for (int x = a.x0; x <= a.x1; x++) {
-                to[x] = colours[from[x]];
+        for (const Area& a : changes) {
+            for (int y = a.y0; y <= a.y1; y++) {
+                const uint8_t* from = src + y * ScreenWidth;
+                uint32_t* to = rgba.data() + y * ScreenWidth;
+                for (int x = a.x0; x <= a.x1; x++) {
+                    to[x] = colours[from[x]];
+                }
             }
+            page_changed(a.x0, a.y0, a.x1, a.y1);
         }
-        page_changed(a.x0, a.y0, a.x1, a.y1);
     }
 
     void note_results_saved() {
@@ -211,9 +221,11 @@ private:
     }
 
     std::vector<uint32_t> rgba;  // the picture in the canvas's byte order
+    std::vector<Area> changes;
     uint32_t colours[PaletteSize];
     double started_ms;
     long long start_hundredths;
+    double last_yield_ms;
     bool hidden;
     bool is_open;
     long long saved_size;

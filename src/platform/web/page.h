@@ -11,7 +11,8 @@ namespace platform {
 bool page_ready();
 // The 640 x 480 RGBA picture the canvas shows; the page keeps the pointer.
 void page_attach(const uint32_t* rgba);
-// The part of the picture that changed; it is shown at the next frame.
+// A rectangle of the picture that changed; the rectangles are shown at the
+// next frame.
 void page_changed(int x0, int y0, int x1, int y1);
 void page_toggle_fullscreen();
 // The one line of text under the canvas.
