@@ -146,11 +146,13 @@ public:
     int console_getch() override { return -1; }
 
     // Saves the files in the browser's storage and waits for that. A browser
-    // that refuses storage has been told so in the page; the record stays in
-    // the page's own folder and can be downloaded, so the game goes on.
+    // that refuses storage has been told so in the page; the records stay in
+    // the page's own folder, can be downloaded and go with the next save that
+    // works, so the game goes on.
     bool persist_files(std::string* error) override {
-        save_files(saved_size, error);
-        note_results_saved();
+        if (save_files(saved_size, error)) {
+            note_results_saved();
+        }
         return true;
     }
 
