@@ -93,11 +93,12 @@ report() {
                  n, 100 * p / s, 100 * (p + x) / s, w / s, c / s, hwm / 1024, th }'
 }
 
-# cpu LABEL: the running program over the next $seconds seconds.
+# cpu LABEL [SECONDS]: the running program over the next SECONDS (default
+# $seconds) seconds.
 cpu() {
     shot "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-')"
     # shellcheck disable=SC2046
-    report "$1" $(watch "$seconds" 0)
+    report "$1" $(watch "${2:-$seconds}" 0)
 }
 
 # Pace-6 games against the computer until $seconds of game time: each is
@@ -154,6 +155,12 @@ cpu "Brixel AI difficulty screen"
 xdotool key 5
 sleep 0.5
 pace6_games
+# A game alone ended with q and a key pressed at once: the key waits
+# through the two seconds of "Game Over".
+xdotool key Down Return
+sleep 1
+xdotool key q z
+cpu "Brixel AI Game Over, a key waiting" 1.2
 stop
 
 if [ -x "$ltris" ]; then

@@ -16,8 +16,8 @@
 //       watches the window called NAME for SECONDS, or, with QUIET_MS above
 //       0, until it has changed and then stayed unchanged for QUIET_MS (a
 //       game that ended: the span ends at its last change). Prints the
-//       seconds watched, the changes the window showed (drawings closer
-//       together than 4 ms count as one), the wake-ups of the first PID's
+//       seconds watched, the changes the window showed (drawings within
+//       4 ms of a change's first count as part of it), the wake-ups of the first PID's
 //       threads, and the CPU seconds each PID's threads took.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -282,7 +282,6 @@ static int watch(Display* d, int damage_event, int argc, char** argv) {
     const double start = now_ms();
     double end = start + seconds * 1000;
     double last_change = -1;
-    double last_drawing = -1e9;
     long long changes = 0;
     for (;;) {
         const double now = now_ms();
@@ -298,7 +297,7 @@ static int watch(Display* d, int damage_event, int argc, char** argv) {
             continue;
         }
         const double at = now_ms();
-        if (at - last_drawing >= 4) {
+        if (last_change < 0 || at - last_change >= 4) {
             changes++;
             last_change = at;
             if (quiet_ms > 0) {
@@ -307,7 +306,6 @@ static int watch(Display* d, int damage_event, int argc, char** argv) {
                 }
             }
         }
-        last_drawing = at;
     }
     if (quiet_ms > 0 && last_change >= 0 && now_ms() - last_change >= quiet_ms) {
         end = last_change;

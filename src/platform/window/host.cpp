@@ -226,14 +226,20 @@ private:
     // ends_on_key, until a key byte waits, and shows frames as they fall due
     // meanwhile. It wakes only for those, for the display's input, for key
     // repeats and for SDL's pad look-ups; it gathers events at least once.
+    // What the game drew is shown on the way in, so that a frame shows the
+    // pass just made; a frame that falls due shortly before the wait ends
+    // anyway waits for that (a game stepping every hundredth then shows
+    // every other step, at one wake-up a step).
     void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
+            refresh();
             const long long now = now_us();
             const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
             long long wait = over ? 0 : deadline_us - now;
-            if (frame_waiting()) {
-                wait = std::min(wait, std::max(0LL, last_present_us + FrameUs - now));
+            const long long frame_due = last_present_us + FrameUs;
+            if (frame_waiting() && deadline_us > frame_due + FrameUs / 2) {
+                wait = std::min(wait, std::max(0LL, frame_due - now));
             }
             const long long repeat_due = repeat.next_due_us();
             if (repeat_due >= 0) {
@@ -243,7 +249,6 @@ private:
             after_events();
             players.follow_maps();
             repeat.emit_due(now_us());
-            refresh();
             // Finding pads takes about 20 ms (SDL reads its controller
             // database and looks at every input device): after the first
             // picture.
