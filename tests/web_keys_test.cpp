@@ -54,6 +54,8 @@ TEST(WebKeys, GiveTheWindowsBytesAndLeaveTheBrowsersShortcuts) {
         // Alt+Enter and F11 toggle fullscreen, as in the window.
         {"Enter", "Enter", false, true, false, platform::KeyToggleFullscreen, "", false},
         {"F11", "F11", false, false, false, platform::KeyToggleFullscreen, "", false},
+        // Pause halts the game, as in the window.
+        {"Pause", "Pause", false, false, false, platform::KeyPause, "", false},
     };
     for (const Case& c : cases) {
         const WebKeyEvent press = {c.key, c.code, c.ctrl, c.alt, c.meta};

@@ -14,6 +14,7 @@ struct NamedKey {
 const NamedKey NamedKeys[] = {
     {"Enter", hid::Return},
     {"Escape", hid::Escape},
+    {"Pause", hid::Pause},
     {"Backspace", hid::Backspace},
     {"Tab", hid::Tab},
     {"Space", hid::Space},
