@@ -135,6 +135,21 @@ TEST(PadPlayers, ControlsGivenASidePlayItAndTakeNoPadsPlace) {
     EXPECT_EQ(Drain(), "\\11\\");
 }
 
+TEST(PadPlayers, EveryControlLeavesAPageAndBackLeavesTheDifficulty) {
+    reset_device();
+    KeyRepeat repeat;
+    PadPlayers pads(&repeat);
+    pads.connected(1);
+    UsePadsForPage();
+    for (int c = 0; c < PadControlCount; c++) {
+        Tap(&pads, 1, static_cast<PadControl>(c));
+        EXPECT_EQ(Drain(), "\r") << "control " << c;
+    }
+    UsePadsForDifficulty();
+    Tap(&pads, 1, PadBack);
+    EXPECT_EQ(Drain(), "5");
+}
+
 class PadGames : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "shell/games.h"
 #include "shell/menu.h"
+#include "shell/padmaps.h"
 #include "shell/viewer.h"
 
 int BrixelMain() {
@@ -37,11 +38,13 @@ int BrixelMain() {
                 PlayFriend();
                 break;
             case 3:
+                UsePadsForPage();
                 DisplayFile("keys.txt");
                 getch();
                 clearviewport();
                 break;
             case 4:
+                UsePadsForPage();
                 DisplayFile("about.txt");
                 getch();
                 clearviewport();

@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "shell/padmaps.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -25,6 +26,7 @@ void ShowGameOver(int x) {
 }
 
 void WaitAfterResults() {
+    UsePadsForPage();
     while (kbhit()) {
         getch();
     }
