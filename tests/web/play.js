@@ -175,7 +175,47 @@ async function showsScaledMenu(page, what) {
   return size;
 }
 
+// Which cells of a field (its left edge at fieldX, its top at 50) are
+// filled, [column][row], read at each cell's centre whatever the scale.
+async function fieldCells(page, fieldX) {
+  const shown = await web.canvasPixels(page);
+  const cells = [];
+  for (let c = 0; c < 12; c++) {
+    cells.push([]);
+    for (let r = 0; r < 20; r++) {
+      const x = Math.floor(((fieldX + 16 * c + 8) * shown.width) / 640);
+      const y = Math.floor(((50 + 20 * r + 10) * shown.height) / 480);
+      const i = (y * shown.width + x) * 3;
+      cells[c].push(shown.rgb[i] + shown.rgb[i + 1] + shown.rgb[i + 2] > 0);
+    }
+  }
+  return cells;
+}
+
+// The falling piece near the top of an empty field: its columns and its
+// cells relative to its top-left.
+async function fallingPiece(page, fieldX) {
+  const cells = await fieldCells(page, fieldX);
+  const filled = [];
+  for (let c = 0; c < 12; c++) {
+    for (let r = 0; r < 10; r++) {
+      if (cells[c][r]) {
+        filled.push([c, r]);
+      }
+    }
+  }
+  const left = Math.min(...filled.map((f) => f[0]));
+  const top = Math.min(...filled.map((f) => f[1]));
+  return {
+    left,
+    right: Math.max(...filled.map((f) => f[0])),
+    shape: filled.map(([c, r]) => `${c - left},${r - top}`).sort().join(" "),
+  };
+}
+
 module.exports = {
+  fieldCells,
+  fallingPiece,
   resume,
   scaledMenu,
   showsScaledMenu,
