@@ -2,7 +2,9 @@
 #include "shell/cmdline.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,48 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         EXPECT_EQ(r.result, BadUsage) << c.line;
         EXPECT_EQ(r.text, c.line + Hint);
     }
+}
+
+std::string Contents(std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) {
+        s += static_cast<char>(c);
+    }
+    return s;
+}
+
+// Help and version go out whole or the failure is said, as GNU programs do:
+// to a full disk, and to an output that was closed.
+TEST(CommandLine, PrintingThatFailsIsSaidAndEndsWithStatus1) {
+    const std::string help = read({"--help"}).text;
+    std::FILE* err = std::tmpfile();
+    ASSERT_NE(err, nullptr);
+
+    std::FILE* good = std::tmpfile();
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(PrintText(good, err, help), 0);
+    EXPECT_EQ(Contents(good), help);
+    std::fclose(good);
+    EXPECT_EQ(Contents(err), "");
+
+    std::FILE* full = std::fopen("/dev/full", "w");
+    ASSERT_NE(full, nullptr);
+    EXPECT_EQ(PrintText(full, err, help), 1);
+    std::fclose(full);
+    EXPECT_EQ(Contents(err), "brixel-ai: write error: No space left on device\n");
+
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE* closed = fdopen(fds[1], "w");
+    ASSERT_NE(closed, nullptr);
+    close(fds[1]);
+    close(fds[0]);
+    EXPECT_EQ(PrintText(closed, err, read({"--version"}).text), 1);
+    std::fclose(closed);
+    EXPECT_EQ(Contents(err),
+              "brixel-ai: write error: No space left on device\nbrixel-ai: write error: Bad file descriptor\n");
+    std::fclose(err);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The text console's key wait on a real terminal (a pseudo-terminal): the
-// terminal gets its echo and line mode back however the wait ends.
+// terminal gets its echo and line mode back however the wait ends, by a key
+// or by any signal that ends the program.
 #include "platform/console.h"
 
 #include <fcntl.h>
@@ -22,13 +23,19 @@ bool InOwnMode(int tty) {
 TEST(Console, TerminalModeIsRestoredHoweverTheKeyWaitEnds) {
     const struct {
         const char* what;
-        const char* typed;  // written to the terminal, else SIGTERM is sent
+        const char* typed;  // written to the terminal, else the signal is sent
         bool by_signal;
         int result;  // exit status, or the signal that ended it
     } cases[] = {
         {"a key", "k", false, 'k'},
         {"Ctrl+C", "\x03", true, SIGINT},
         {"SIGTERM", nullptr, true, SIGTERM},
+        {"SIGHUP", nullptr, true, SIGHUP},
+        {"SIGUSR1", nullptr, true, SIGUSR1},
+        {"SIGALRM", nullptr, true, SIGALRM},
+        {"SIGPIPE", nullptr, true, SIGPIPE},
+        {"SIGXCPU", nullptr, true, SIGXCPU},
+        {"a real-time signal", nullptr, true, SIGRTMIN + 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -57,7 +64,7 @@ TEST(Console, TerminalModeIsRestoredHoweverTheKeyWaitEnds) {
         if (c.typed != nullptr) {
             ASSERT_EQ(write(master, c.typed, 1), 1);
         } else {
-            kill(child, SIGTERM);
+            kill(child, c.result);
         }
         int status = 0;
         waitpid(child, &status, 0);

@@ -16,6 +16,7 @@
 #include "platform/headless/twin.h"
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
+#include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "support.h"
 
@@ -92,8 +93,8 @@ TEST_F(ResultsLog, GameAgainstTheComputerAppendsTheWorkedExample) {
     Figures(human, 23, 2900.0f, 2, 74);
     Figures(computer, 18, 2100.0f, 1, 63);
     clearviewport();
-    human.PrintData("Player 1", Outcome(human, computer));
-    computer.PrintData("AI", Outcome(computer, human), 20);
+    AppendResults(human.ResultsRecord("Player 1", Outcome(human, computer)) +
+                  computer.ResultsRecord("AI", Outcome(computer, human), 20));
     EXPECT_EQ(Log(),
               "\nPlayer 1 - Winner!\nTotal Lines : 23\nFinal Score : 2900\nFinal Level : 2\nPieces Placed : 74\n"
               "\nAI - Loser!\nTotal Lines : 18\nFinal Score : 2100\nFinal Level : 1\nPieces Placed : 63\n"
@@ -115,7 +116,7 @@ TEST_F(ResultsLog, RecordsFollowWhatIsThereWithEveryOutcome) {
                  {2, "Player - Tie!"}, {3, "Player"},          {-2, "Player"}};
     std::string expected = before;
     for (const auto& t : cases) {
-        p.PrintData("Player", t.outcome);
+        AppendResults(p.ResultsRecord("Player", t.outcome));
         expected += Record(t.name_line, 0, 0, 1, 0);
     }
     EXPECT_EQ(Log(), expected);
@@ -124,16 +125,15 @@ TEST_F(ResultsLog, RecordsFollowWhatIsThereWithEveryOutcome) {
 TEST_F(ResultsLog, LongNameIsCutSoTheVerdictStillFits) {
     CPlayer p(160, 50);
     const std::string name(150, 'n');
-    p.PrintData(name.c_str(), 1);
-    p.PrintData(name.c_str(), -1);
-    EXPECT_EQ(Log(), Record(std::string(89, 'n') + " - Winner!", 0, 0, 1, 0) + Record(name, 0, 0, 1, 0));
+    EXPECT_EQ(p.ResultsRecord(name.c_str(), 1), Record(std::string(89, 'n') + " - Winner!", 0, 0, 1, 0));
+    EXPECT_EQ(p.ResultsRecord(name.c_str(), -1), Record(name, 0, 0, 1, 0));
 }
 
 TEST_F(ResultsLog, FiguresShowInThePlayersArea) {
     CPlayer p(310, 50);
     Figures(p, 7, 700.0f, 1, 19);
     clearviewport();
-    p.PrintData("Player 2", 2, 10);
+    p.PrintData("Player 2", 2);
     const struct {
         int x, y;
         const char* text;
@@ -151,38 +151,41 @@ TEST_F(ResultsLog, FiguresShowInThePlayersArea) {
     EXPECT_EQ(Count(twin, 0, 0, 0, 640, 480), 640 * 480);
 }
 
+// The message names the log's full path, so that a user can find it.
+std::string Says(const std::string& reason) { return "^" + support::FullPath("Results.txt") + ": " + reason + "\n$"; }
+
 TEST_F(ResultsLog, LogThatCannotBeOpenedEndsTheProgramSayingWhy) {
     ASSERT_EQ(mkdir("Results.txt", 0755), 0);
     CPlayer p(160, 50);
-    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
-    EXPECT_EXIT(p.PrintData("AI", 1, 20), ::testing::ExitedWithCode(1), "^Results.txt: Is a directory\n$");
+    EXPECT_EXIT(AppendResults(p.ResultsRecord("Player", -1)), ::testing::ExitedWithCode(1), Says("Is a directory"));
     EXPECT_EQ(rmdir("Results.txt"), 0);
 }
 
-// A write that fails or stops short ends the program as an unopenable log
-// does, and leaves the log byte for byte as it was: a computer's record goes
-// whole with its AI Level line or not at all.
-TEST_F(ResultsLog, RecordThatCannotBeWrittenWholeEndsTheProgramSayingWhy) {
-    CPlayer p(160, 50);
+// A game's records go whole or not at all: a file-size limit with room for
+// the human's record alone keeps neither, and the log stays byte for byte.
+TEST_F(ResultsLog, GameThatCannotBeWrittenWholeEndsTheProgramSayingWhy) {
+    CPlayer human(0, 50);
+    CPlayer computer(310, 50);
     const std::string old = Record("Player", 5, 500, 1, 30);
     {
         std::ofstream log("Results.txt", std::ios::binary);
         log << old;
     }
-    const std::string six_lines = Record("AI - Winner!", 0, 0, 1, 0);
-    const auto all_but_the_ai_line = [&] {
+    const std::string first = human.ResultsRecord("Player 1", 2);
+    const std::string game = first + computer.ResultsRecord("AI", 2, 20);
+    const auto room_for_the_human_alone = [&] {
         struct rlimit r;
-        r.rlim_cur = old.size() + six_lines.size();
+        r.rlim_cur = old.size() + first.size() + 20;
         r.rlim_max = RLIM_INFINITY;
         setrlimit(RLIMIT_FSIZE, &r);
-        p.PrintData("AI", 1, 20);
+        AppendResults(game);
     };
-    EXPECT_EXIT(all_but_the_ai_line(), ::testing::ExitedWithCode(1), "^Results.txt: File too large\n$");
+    EXPECT_EXIT(room_for_the_human_alone(), ::testing::ExitedWithCode(1), Says("File too large"));
     EXPECT_EQ(Log(), old);
 
     ASSERT_EQ(std::remove("Results.txt"), 0);
     ASSERT_EQ(symlink("/dev/full", "Results.txt"), 0);
-    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1), "^Results.txt: No space left on device\n$");
+    EXPECT_EXIT(AppendResults(game), ::testing::ExitedWithCode(1), Says("No space left on device"));
 }
 
 // The face says when graphics close, so the order of the ending shows.
@@ -199,8 +202,8 @@ TEST(ResultsLogEnding, GraphicsCloseBeforeTheLineIsPrinted) {
     initgraph(&d, &m, "");
     ASSERT_EQ(symlink("/dev/full", "Results.txt"), 0);
     CPlayer p(160, 50);
-    EXPECT_EXIT(p.PrintData("Player", -1), ::testing::ExitedWithCode(1),
-                "^graphics closed\nResults.txt: No space left on device\n$");
+    EXPECT_EXIT(AppendResults(p.ResultsRecord("Player", -1)), ::testing::ExitedWithCode(1),
+                "^graphics closed\n" + support::FullPath("Results.txt") + ": No space left on device\n$");
 }
 
 class Games : public ScratchFolder {
@@ -250,6 +253,46 @@ TEST_F(Games, WholeSoloGameFromTheMenuToGameOverAndItsRecord) {
     EXPECT_TRUE(game_over_ok);
     EXPECT_TRUE(results_ok);
     EXPECT_EQ(Log(), Record("Player", 2, 200, 1, 25));
+}
+
+// The game is finished once "Game Over" shows: its records are in the log
+// from then on, before the pause, so nothing that ends the program there
+// (a closed window, a signal) can lose them.
+TEST_F(Games, RecordsAreInTheLogAsSoonAsGameOverShows) {
+    const std::string tie = Record("Player 1 - Tie!", 0, 0, 1, 0);
+    const struct {
+        const char* what;
+        const char* first;  // keys before q
+        void (*play)();
+        std::string log;
+    } cases[] = {
+        {"alone", "", PlayAlone, Record("Player", 0, 0, 1, 0)},
+        {"against a friend", "", PlayFriend, tie + Record("Player 2 - Tie!", 0, 0, 1, 0)},
+        {"against the computer", "1", PlayComputer, tie + Record("AI - Tie!", 0, 0, 1, 0) + "AI Level : 30 ms\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove("Results.txt");
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        std::string during_pause;
+        bool game_over = false;
+        twin.keys(c.first, 10);
+        twin.keys("q", 10);
+        twin.call(
+            [&] {
+                game_over = Count(twin, 15, 0, 230, 640, 20) > 0;
+                during_pause = Log();
+            },
+            10);
+        twin.keys("z", 2500);
+        c.play();
+        EXPECT_TRUE(twin.script_done());
+        EXPECT_TRUE(game_over);
+        EXPECT_EQ(during_pause, c.log);
+        EXPECT_EQ(Log(), c.log);
+        closegraph();
+    }
 }
 
 TEST_F(Games, QDuringThePauseDoesNotSkipTheResults) {

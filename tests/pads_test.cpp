@@ -140,7 +140,7 @@ TEST(PadPlayers, EveryControlLeavesAPageAndBackLeavesTheDifficulty) {
     KeyRepeat repeat;
     PadPlayers pads(&repeat);
     pads.connected(1);
-    UsePadsForPage();
+    UsePadsForAnyKey();
     for (int c = 0; c < PadControlCount; c++) {
         Tap(&pads, 1, static_cast<PadControl>(c));
         EXPECT_EQ(Drain(), "\r") << "control " << c;
@@ -148,6 +148,58 @@ TEST(PadPlayers, EveryControlLeavesAPageAndBackLeavesTheDifficulty) {
     UsePadsForDifficulty();
     Tap(&pads, 1, PadBack);
     EXPECT_EQ(Drain(), "5");
+}
+
+// Start pauses in the games only; while paused a button ends the pause and
+// types nothing, a stick is only followed, and Start itself resumes.
+TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
+    reset_device();
+    KeyRepeat repeat;
+    Pause pause;
+    PadPlayers pads(&repeat, &pause);
+    pads.connected(1);
+    UsePadsForMenu();
+    Tap(&pads, 1, PadStart);
+    EXPECT_EQ(Drain(), "\r");
+    EXPECT_FALSE(pads.take_pause_request());
+
+    UsePadsForOneHuman();
+    Tap(&pads, 1, PadStart);
+    EXPECT_EQ(Drain(), "");
+    EXPECT_TRUE(pads.take_pause_request());
+    EXPECT_FALSE(pads.take_pause_request());  // asked once
+    pause.start();
+    pads.control(1, PadLeft, true, 0, true);  // the stick is pushed
+    pads.control(1, PadLeft, false, 0, true);
+    EXPECT_TRUE(pause.active());
+    Tap(&pads, 1, PadA);
+    EXPECT_FALSE(pause.active());
+    EXPECT_EQ(Drain(), "");
+    Tap(&pads, 1, PadA);
+    EXPECT_EQ(Drain(), "x");
+
+    pause.start();
+    Tap(&pads, 1, PadStart);  // Start resumes, and asks for no new pause
+    EXPECT_FALSE(pause.active());
+    EXPECT_FALSE(pads.take_pause_request());
+
+    // A button held as the pause ends it gives nothing when let go, nor
+    // repeats.
+    pause.start();
+    pads.control(1, PadDown, true, 0);
+    repeat.emit_due(5000000);
+    pads.control(1, PadDown, false, 5000000);
+    EXPECT_EQ(Drain(), "");
+
+    UsePadsForTwoHumans();
+    pads.connected(2);
+    Tap(&pads, 2, PadStart);  // either player pauses
+    EXPECT_TRUE(pads.take_pause_request());
+    UsePadsForAnyKey();  // the results: Start leaves them as any button does
+    Tap(&pads, 2, PadStart);
+    Tap(&pads, 1, PadX);
+    EXPECT_EQ(Drain(), "\r\r");
+    EXPECT_FALSE(pads.take_pause_request());
 }
 
 class PadGames : public ::testing::Test {

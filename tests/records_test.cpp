@@ -1,15 +1,24 @@
 // Appending records to the results log: whole records reach the file, and a
-// write that fails or stops short leaves the file exactly as it was.
+// write that fails or stops short leaves the file exactly as it was, also
+// with other copies of the game appending at the same time, on a full disk,
+// to a pipe, and with signals arriving meanwhile.
 #include "platform/records.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/twin.h"
 #include "support.h"
@@ -92,6 +101,221 @@ TEST(AppendRecord, DeviceThatIsFullIsAWriteError) {
     std::string error;
     EXPECT_FALSE(platform::append_record(Log, Record, &error));
     EXPECT_EQ(error, "No space left on device");
+}
+
+TEST(AppendRecord, PipeIsRefusedAtOnceAndTheNullDeviceKeepsNothing) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    // Nobody reads the pipe: its bytes would vanish, and a big record would
+    // wait for a reader for ever.
+    ASSERT_EQ(mkfifo(Log, 0644), 0);
+    std::string error;
+    EXPECT_FALSE(platform::append_record(Log, Record + std::string(100000, 'x'), &error));
+    EXPECT_EQ(error, "Is a pipe");
+    ASSERT_EQ(unlink(Log), 0);
+    ASSERT_EQ(symlink("/dev/null", Log), 0);
+    EXPECT_TRUE(platform::append_record(Log, Record, &error)) << error;
+}
+
+// Another copy of the game, in a child: it takes the log's lock, says so on
+// the pipe, appends its bytes under the lock after hold_ms and lets go.
+class OtherCopy {
+public:
+    OtherCopy(const std::string& bytes, int hold_ms) : pid(-1) {
+        int ready[2];
+        if (pipe(ready) != 0) {
+            return;
+        }
+        pid = fork();
+        if (pid == 0) {
+            close(ready[0]);
+            const int fd = open(Log, O_RDWR | O_APPEND | O_CREAT, 0666);
+            if (fd < 0 || flock(fd, LOCK_EX) != 0 || write(ready[1], "!", 1) != 1) {
+                _exit(2);
+            }
+            usleep(hold_ms * 1000);
+            const bool written = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+            _exit(written ? 0 : 1);
+        }
+        close(ready[1]);
+        char c;
+        if (read(ready[0], &c, 1) != 1) {
+            pid = -1;
+        }
+        close(ready[0]);
+    }
+    // The child's exit status once it is done.
+    int wait() {
+        int status = -1;
+        if (pid > 0) {
+            waitpid(pid, &status, 0);
+        }
+        return status;
+    }
+    bool holds() const { return pid > 0; }
+
+private:
+    pid_t pid;
+};
+
+TEST(AppendRecord, CopiesTakeTurnsSoEveryAppendStaysWhole) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    Write(Log, OldBytes);
+    OtherCopy other(OldBytes, 300);
+    ASSERT_TRUE(other.holds());
+    std::string error;
+    EXPECT_TRUE(platform::append_record(Log, Record, &error)) << error;
+    EXPECT_EQ(other.wait(), 0);
+    EXPECT_EQ(ReadFile(Log), OldBytes + OldBytes + Record);
+}
+
+// Two copies ending many games at once: each game's two records stay
+// together.
+TEST(AppendRecord, GamesOfTwoCopiesAtOnceNeverInterleave) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    const std::string games[2] = {OldBytes + Record, Record + OldBytes};
+    const int rounds = 300;
+    pid_t children[2];
+    for (int c = 0; c < 2; c++) {
+        children[c] = fork();
+        if (children[c] == 0) {
+            std::string error;
+            for (int i = 0; i < rounds; i++) {
+                if (!platform::append_record(Log, games[c], &error)) {
+                    _exit(1);
+                }
+            }
+            _exit(0);
+        }
+    }
+    for (int c = 0; c < 2; c++) {
+        int status = -1;
+        waitpid(children[c], &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    const std::string log = ReadFile(Log);
+    ASSERT_EQ(log.size(), 2 * rounds * games[0].size());
+    int seen[2] = {0, 0};
+    for (size_t at = 0; at < log.size(); at += games[0].size()) {
+        const std::string game = log.substr(at, games[0].size());
+        ASSERT_TRUE(game == games[0] || game == games[1]) << "at byte " << at;
+        seen[game == games[1]]++;
+    }
+    EXPECT_EQ(seen[0], rounds);
+    EXPECT_EQ(seen[1], rounds);
+}
+
+TEST(AppendRecord, LogLockedForLongIsAFailureThatLeavesItAsItWas) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    Write(Log, OldBytes);
+    OtherCopy stuck("", 5300);
+    ASSERT_TRUE(stuck.holds());
+    std::string error;
+    EXPECT_FALSE(platform::append_record(Log, Record, &error));
+    EXPECT_EQ(error, "Locked by another program");
+    EXPECT_EQ(ReadFile(Log), OldBytes);
+    stuck.wait();
+}
+
+// A signal that would end the program during an append waits for its end:
+// the record is in the log whole, then the signal ends the program.
+TEST(AppendRecord, SignalDuringTheAppendEndsTheProgramAfterIt) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    for (int sig : {SIGHUP, SIGTERM, SIGUSR1}) {
+        SCOPED_TRACE(sig);
+        Write(Log, OldBytes);
+        OtherCopy other("", 400);
+        ASSERT_TRUE(other.holds());
+        const pid_t child = fork();
+        if (child == 0) {
+            std::string error;
+            _exit(platform::append_record(Log, Record, &error) ? 0 : 1);
+        }
+        usleep(150000);  // the child waits for the lock meanwhile
+        kill(child, sig);
+        int status = 0;
+        waitpid(child, &status, 0);
+        other.wait();
+        ASSERT_TRUE(WIFSIGNALED(status));
+        EXPECT_EQ(WTERMSIG(status), sig);
+        EXPECT_EQ(ReadFile(Log), OldBytes + Record);
+    }
+}
+
+// A small filesystem of its own, as root, mounted in the scratch folder
+// and unmounted with it: tmpfs, which can reserve room beyond a file's end,
+// or ext2 in a file, which cannot.
+class SmallDisk {
+public:
+    SmallDisk(const support::ScratchFolder& scratch, const char* type)
+        : folder(scratch.path() + "/" + type), mounted(false) {
+        if (getuid() != 0 || mkdir(folder.c_str(), 0755) != 0) {
+            return;
+        }
+        if (std::string(type) == "tmpfs") {
+            mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") == 0;
+        } else {
+            const std::string image = folder + ".img";
+            const std::string make = "truncate -s 256k " + image + " && mkfs.ext2 -q -F -m 0 -b 1024 " + image +
+                                     " && mount -o loop " + image + " " + folder + " 2>/dev/null";
+            mounted = std::system(make.c_str()) == 0;
+        }
+    }
+    ~SmallDisk() {
+        if (mounted) {
+            umount(folder.c_str());
+        }
+        rmdir(folder.c_str());
+    }
+    bool ready() const { return mounted; }
+    // Takes every free block but the slack after the files there now.
+    bool fill() const {
+        const std::string filler = folder + "/filler";
+        const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string block(1024, 'f');
+        while (fd >= 0 && write(fd, block.data(), block.size()) == static_cast<ssize_t>(block.size())) {
+        }
+        const bool full = fd >= 0 && errno == ENOSPC;
+        if (fd >= 0) {
+            close(fd);
+        }
+        return full;
+    }
+    const std::string folder;
+
+private:
+    bool mounted;
+};
+
+// A full disk with 30 bytes left in the log's last block: where room can be
+// reserved no byte is written; where it cannot, the 30 bytes written are
+// taken back. Another copy appending its record meanwhile keeps it.
+TEST(AppendRecord, FullDiskLeavesTheLogAsItWasAndKeepsAnotherCopysRecord) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    for (const char* type : {"tmpfs", "ext2"}) {
+        SCOPED_TRACE(type);
+        SmallDisk disk(scratch, type);
+        if (!disk.ready()) {
+            GTEST_SKIP() << "needs root to mount a small " << type;
+        }
+        ASSERT_EQ(chdir(disk.folder.c_str()), 0);
+        const std::string filler(4096 - 30 - OldBytes.size(), 'x');
+        Write(Log, filler);
+        ASSERT_TRUE(disk.fill());
+        OtherCopy other(OldBytes, 200);
+        ASSERT_TRUE(other.holds());
+        std::string error;
+        EXPECT_FALSE(platform::append_record(Log, Record, &error));
+        EXPECT_EQ(error, "No space left on device");
+        EXPECT_EQ(other.wait(), 0);
+        EXPECT_EQ(ReadFile(Log), filler + OldBytes);
+        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    }
 }
 
 // A face that keeps files in storage of its own is asked to save them once

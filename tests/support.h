@@ -33,6 +33,14 @@ inline std::string ReadFile(const std::string& name) {
     return s.str();
 }
 
+// name in the current folder, as a full path.
+inline std::string FullPath(const std::string& name) {
+    char* cwd = getcwd(nullptr, 0);
+    const std::string full = cwd != nullptr ? std::string(cwd) + "/" + name : name;
+    std::free(cwd);
+    return full;
+}
+
 // A fresh empty folder is the current one for the object's lifetime; what
 // the test left in it is removed with it.
 class ScratchFolder {

@@ -7,12 +7,11 @@
 #include <csignal>
 #include <cstring>
 
+#include "signals.h"
+
 namespace platform {
 
 namespace {
-
-const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-const int EndingSignalCount = sizeof(EndingSignals) / sizeof(EndingSignals[0]);
 
 // The terminal's own mode while a byte is read in raw mode; the handler
 // below puts it back.
@@ -40,16 +39,19 @@ int read_console_byte() {
     if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &terminal_mode) != 0) {
         return read_one(&byte) == 1 ? byte : -1;
     }
-    struct sigaction restore, saved[EndingSignalCount];
+    // Every signal that would end the program puts the terminal back first.
+    // One the program was started to ignore stays ignored, and one with a
+    // handler of its own (a sanitizer's) keeps it.
+    struct sigaction restore;
     std::memset(&restore, 0, sizeof(restore));
     restore.sa_handler = restore_and_end;
-    sigemptyset(&restore.sa_mask);
-    // A signal the program was started to ignore stays ignored.
-    for (int i = 0; i < EndingSignalCount; i++) {
-        sigaction(EndingSignals[i], nullptr, &saved[i]);
-        if (saved[i].sa_handler != SIG_IGN) {
-            sigaction(EndingSignals[i], &restore, nullptr);
-        }
+    sigfillset(&restore.sa_mask);
+    bool replaced[NSIG];
+    for (int sig = 1; sig < NSIG; sig++) {
+        struct sigaction before;
+        replaced[sig] = ends_program_by_default(sig) && sigaction(sig, nullptr, &before) == 0 &&
+                        before.sa_handler == SIG_DFL && (before.sa_flags & SA_SIGINFO) == 0 &&
+                        sigaction(sig, &restore, nullptr) == 0;
     }
     struct termios raw = terminal_mode;
     raw.c_lflag &= ~(ICANON | ECHO);
@@ -58,8 +60,10 @@ int read_console_byte() {
     tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     const ssize_t n = read_one(&byte);
     tcsetattr(STDIN_FILENO, TCSANOW, &terminal_mode);
-    for (int i = 0; i < EndingSignalCount; i++) {
-        sigaction(EndingSignals[i], &saved[i], nullptr);
+    for (int sig = 1; sig < NSIG; sig++) {
+        if (replaced[sig]) {
+            signal(sig, SIG_DFL);
+        }
     }
     return n == 1 ? byte : -1;
 }

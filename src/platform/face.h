@@ -20,9 +20,11 @@ void set_window_icon(const uint32_t* rgba, int width, int height);
 enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
 
 // The key bytes each control gives, "" for none; a held control repeats
-// them as a held key would.
+// them as a held key would. With start_pauses, Start gives no bytes but
+// pauses the program as the Pause key does (in the games).
 struct PadMap {
     std::string bytes[PadControlCount];
+    bool start_pauses = false;
 };
 
 // Which bytes pads give from now on: every pad gives `first`'s when second

@@ -101,6 +101,11 @@ KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out) {
     return KeyNoBytes;
 }
 
+bool is_modifier_key(int usage) {
+    return (usage >= hid::LeftControl && usage <= hid::RightGui) || usage == hid::CapsLock || usage == hid::NumLock ||
+           usage == hid::ScrollLock;
+}
+
 int translate_text(const char* utf8, unsigned char* out, int capacity) {
     int n = 0;
     for (const unsigned char* c = reinterpret_cast<const unsigned char*>(utf8); *c != 0; ++c) {

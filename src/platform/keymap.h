@@ -17,10 +17,12 @@ enum {
     Backspace = 42,
     Tab = 43,
     Space = 44,
+    CapsLock = 57,
     F1 = 58,
     F10 = 67,
     F11 = 68,
     F12 = 69,
+    ScrollLock = 71,
     Pause = 72,
     Insert = 73,
     Home = 74,
@@ -32,6 +34,7 @@ enum {
     Left = 80,
     Down = 81,
     Up = 82,
+    NumLock = 83,
     KeypadEnter = 88,
     Keypad1 = 89,
     Keypad2 = 90,
@@ -44,6 +47,8 @@ enum {
     Keypad9 = 97,
     Keypad0 = 98,
     KeypadPeriod = 99,
+    LeftControl = 224,  // then Shift, Alt and the logo key, left then right, to 231
+    RightGui = 231,
 };
 }
 
@@ -70,6 +75,10 @@ struct KeyBytesOut {
 };
 
 KeyAction translate_key(const KeyStroke& press, KeyBytesOut* out);
+
+// Shift, Ctrl, Alt, the logo keys and the lock keys: keys held with others
+// or locking a state, which give no bytes and end no pause.
+bool is_modifier_key(int usage);
 
 // Keeps the ASCII characters of a UTF-8 text; returns how many were written.
 int translate_text(const char* utf8, unsigned char* out, int capacity);

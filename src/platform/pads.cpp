@@ -12,7 +12,7 @@ const int StickRelease = 12000;
 
 }  // namespace
 
-PadPlayers::PadPlayers(KeyRepeat* r) : repeat(r), generation(-1) {}
+PadPlayers::PadPlayers(KeyRepeat* r, Pause* p) : repeat(r), pause(p), generation(-1), pause_requested(false) {}
 
 PadPlayers::Pad* PadPlayers::find(int pad) {
     for (Pad& p : pads) {
@@ -100,8 +100,18 @@ void PadPlayers::control(int pad, PadControl c, bool down, long long now_us, boo
         repeat->release(source(pad, c));
         return;
     }
+    if (pause != nullptr && pause->take(stick ? PausePadStick : PausePadButton)) {
+        return;
+    }
     const PadMap* map = map_for(p->place);
-    if (map == nullptr || map->bytes[c].empty()) {
+    if (map == nullptr) {
+        return;
+    }
+    if (c == PadStart && map->start_pauses) {
+        pause_requested = true;
+        return;
+    }
+    if (map->bytes[c].empty()) {
         return;
     }
     for (char b : map->bytes[c]) {

@@ -1,18 +1,26 @@
 // Game pads as sources of key bytes: the face reports pads coming and going
 // and their controls going down and up; the bytes come from the maps the
 // shell set (face.h) and repeat while held, like keys.
+//
+// Pads also pause. Where the map says so (the games), Start gives no bytes
+// but asks for a pause: after handing pad events over, the face asks
+// take_pause_request() and, when true, starts its pause as for the Pause
+// key. While the face's Pause is active, pads type nothing: a button going
+// down ends the pause and is dropped, a stick is only followed (pause.h).
 #pragma once
 
 #include <vector>
 
 #include "face.h"
 #include "key_repeat.h"
+#include "pause.h"
 
 namespace platform {
 
 class PadPlayers {
 public:
-    explicit PadPlayers(KeyRepeat* repeat);
+    // pause is the face's, or null for a face that never pauses.
+    explicit PadPlayers(KeyRepeat* repeat, Pause* pause = nullptr);
 
     // Each pad takes the first free place as it comes: the first place
     // plays the left side of a two-sided map, the second the right. A pad
@@ -38,6 +46,13 @@ public:
     // screen's bytes).
     void follow_maps();
 
+    // True once after Start asked for a pause; the face then pauses.
+    bool take_pause_request() {
+        const bool asked = pause_requested;
+        pause_requested = false;
+        return asked;
+    }
+
 private:
     struct Pad {
         int id;
@@ -52,8 +67,10 @@ private:
     static int source(int pad, PadControl c) { return 0x10000 + pad * PadControlCount + c; }
 
     KeyRepeat* repeat;
+    Pause* pause;
     std::vector<Pad> pads;
     int generation;
+    bool pause_requested;
 };
 
 }  // namespace platform

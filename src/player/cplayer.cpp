@@ -323,16 +323,16 @@ void CPlayer::UpdateText() {
     }
 }
 
-// The results log only ever grows, and only by whole records. A record
-// that cannot be appended ends the program, after telling the user why, on
+// The results log only ever grows, and only by whole games. Records that
+// cannot be appended end the program, after telling the user why, on
 // standard error and where a user without a terminal sees it too.
-static void AppendRecord(const std::string& record) {
+void AppendResults(const std::string& records) {
     std::string reason;
-    if (platform::append_record(ResultsFile, record, &reason)) {
+    if (platform::append_record(ResultsFile, records, &reason)) {
         return;
     }
     closegraph();
-    const std::string message = std::string(ResultsFile) + ": " + reason;
+    const std::string message = platform::full_path(ResultsFile) + ": " + reason;
     std::fprintf(stderr, "%s\n", message.c_str());
     platform::show_message_box("Brixel AI", message.c_str());
     std::exit(1);
@@ -378,9 +378,10 @@ static const char* NameLine(const ResultLines& lines, const char* PlayerName, in
     return outcome != -1 ? lines.text[0] : PlayerName;
 }
 
-static std::string RecordOf(const ResultLines& lines, const char* name) {
+std::string CPlayer::ResultsRecord(const char* PlayerName, int outcome) const {
+    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
     std::string record = "\n";
-    record += name;
+    record += NameLine(lines, PlayerName, outcome);
     record += "\n";
     for (int i = 1; i < 5; i++) {
         record += lines.text[i];
@@ -389,29 +390,20 @@ static std::string RecordOf(const ResultLines& lines, const char* name) {
     return record;
 }
 
-static void ShowResults(const CPlayer& p, const ResultLines& lines, const char* name) {
+std::string CPlayer::ResultsRecord(const char* PlayerName, int outcome, int AI) const {
+    char level[100];
+    std::snprintf(level, sizeof(level), "AI Level : %i ms\n", AI);
+    return ResultsRecord(PlayerName, outcome) + level;
+}
+
+void CPlayer::PrintData(const char* PlayerName, int outcome) const {
+    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
-    const int x = p.PlayerX;
-    const int y = p.PlayerY;
-    outtextxy(x + 50, y + 100, name);
+    const int x = PlayerX;
+    const int y = PlayerY;
+    outtextxy(x + 50, y + 100, NameLine(lines, PlayerName, outcome));
     for (int i = 1; i < 5; i++) {
         outtextxy(x + 80, y + 100 + 50 * i, lines.text[i]);
     }
-}
-
-void CPlayer::PrintData(const char* PlayerName, int outcome) {
-    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
-    const char* name = NameLine(lines, PlayerName, outcome);
-    AppendRecord(RecordOf(lines, name));
-    ShowResults(*this, lines, name);
-}
-
-void CPlayer::PrintData(const char* PlayerName, int outcome, int AI) {
-    const ResultLines lines = FormatResults(*this, PlayerName, outcome);
-    const char* name = NameLine(lines, PlayerName, outcome);
-    char level[100];
-    std::snprintf(level, sizeof(level), "AI Level : %i ms\n", AI);
-    AppendRecord(RecordOf(lines, name) + level);
-    ShowResults(*this, lines, name);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/clock.h"
 #include "playfield/cfield.h"
@@ -32,11 +33,14 @@ public:
     // Redraws field and piece and brings the texts and interval up to date.
     void UpdateText();
 
-    // Shows the final figures in the area and appends them to Results.txt.
-    // outcome: 0 loser, 1 winner, 2 tie, anything else no verdict.
-    void PrintData(const char* PlayerName, int outcome);
+    // The player's record for the results log: the name with the verdict
+    // for outcome (0 loser, 1 winner, 2 tie, anything else none) and the
+    // final figures.
+    std::string ResultsRecord(const char* PlayerName, int outcome) const;
     // The same, followed by the computer opponent's step interval.
-    void PrintData(const char* PlayerName, int outcome, int AI);
+    std::string ResultsRecord(const char* PlayerName, int outcome, int AI) const;
+    // Shows the final figures of the record above in the player's area.
+    void PrintData(const char* PlayerName, int outcome) const;
 
     int16_t PlayerX;
     int16_t PlayerY;
@@ -57,3 +61,8 @@ public:
     // The clock at the last gravity step.
     platform::time lasttime;
 };
+
+// Appends one game's records to Results.txt in one append, so that the log
+// holds the whole game or none of it. A log that cannot take them ends the
+// program with status 1, after saying why.
+void AppendResults(const std::string& records);

@@ -38,14 +38,14 @@ int BrixelMain() {
                 PlayFriend();
                 break;
             case 3:
-                UsePadsForPage();
                 DisplayFile("keys.txt");
+                UsePadsForAnyKey();
                 getch();
                 clearviewport();
                 break;
             case 4:
-                UsePadsForPage();
                 DisplayFile("about.txt");
+                UsePadsForAnyKey();
                 getch();
                 clearviewport();
                 break;

@@ -1,5 +1,6 @@
 #include "shell/cmdline.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,4 +79,14 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         return Bad("unexpected argument '" + arg + "'", text);
     }
     return RunGame;
+}
+
+int PrintText(std::FILE* out, std::FILE* err, const std::string& text) {
+    errno = 0;
+    if (std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0) {
+        return 0;
+    }
+    const int reason = errno != 0 ? errno : EIO;
+    std::fprintf(err, "brixel-ai: write error: %s\n", std::strerror(reason));
+    return 1;
 }

@@ -1,6 +1,7 @@
 // The command line: --help, --version, --fullscreen, --scale N.
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 struct CommandLine {
@@ -16,3 +17,8 @@ enum CommandLineResult {
 
 // Reads argv; *text gets what to print for PrintAndEnd and BadUsage.
 CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine* options, std::string* text);
+
+// Prints text on out for PrintAndEnd and returns the exit status: 0, or 1
+// when it could not be written (a full disk, a closed output), which is
+// then said on err.
+int PrintText(std::FILE* out, std::FILE* err, const std::string& text);

@@ -59,8 +59,11 @@ void PlayComputer() {
         }
     }
 
-    ShowGameOver(getmaxx() / 2 - 40);
-    Player.PrintData("Player 1", Outcome(Player, Computer));
-    Computer.PrintData("AI", Outcome(Computer, Player), dif);
+    const int human = Outcome(Player, Computer);
+    const int computer = Outcome(Computer, Player);
+    ShowGameOver(getmaxx() / 2 - 40,
+                 Player.ResultsRecord("Player 1", human) + Computer.ResultsRecord("AI", computer, dif));
+    Player.PrintData("Player 1", human);
+    Computer.PrintData("AI", computer);
     WaitAfterResults();
 }

@@ -15,10 +15,11 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x) {
+void ShowGameOver(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     platform::delay(2000);
@@ -26,7 +27,7 @@ void ShowGameOver(int x) {
 }
 
 void WaitAfterResults() {
-    UsePadsForPage();
+    UsePadsForAnyKey();
     while (kbhit()) {
         getch();
     }

@@ -2,14 +2,19 @@
 // single human's key map, the end of a game and the outcome rule.
 #pragma once
 
+#include <string>
+
 #include "player/cplayer.h"
 
 // Every game screen's credit line, at (375, 470) in colour 15.
 void DrawCreditLine();
 // A player's label in colour 15 at (playerx + 20, 30).
 void DrawPlayerLabel(const char* label, int playerx);
-// End of game, first part: colour 15, clear, "Game Over" at (x, getmaxy() / 2), delay(2000), clear.
-void ShowGameOver(int x);
+// End of game, first part: colour 15, clear, "Game Over" at (x, getmaxy() / 2),
+// the game's records to the results log, delay(2000), clear. The game is
+// finished once "Game Over" shows, so its records are kept before anything
+// (a closed window, a signal) can end the program in the pause.
+void ShowGameOver(int x, const std::string& records);
 // End of game, last part: discard waiting key bytes, wait for one, clear the screen.
 void WaitAfterResults();
 // Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.

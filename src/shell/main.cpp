@@ -13,8 +13,7 @@ int main(int argc, char** argv) {
     std::string text;
     switch (ReadCommandLine(argc, argv, &options, &text)) {
         case PrintAndEnd:
-            std::fputs(text.c_str(), stdout);
-            return 0;
+            return PrintText(stdout, stderr, text);
         case BadUsage:
             std::fputs(text.c_str(), stderr);
             return 2;

@@ -29,14 +29,6 @@ void UsePadsForDifficulty() {
     platform::set_pad_maps(&map, nullptr);
 }
 
-void UsePadsForPage() {
-    PadMap map;
-    for (std::string& bytes : map.bytes) {
-        bytes = "\r";
-    }
-    platform::set_pad_maps(&map, nullptr);
-}
-
 // One player's controls: move left, right, down, turn clockwise, turn
 // anticlockwise, drop, end the game.
 static PadMap PlayerMap(const std::string& left, const std::string& right, const std::string& down,
@@ -50,6 +42,7 @@ static PadMap PlayerMap(const std::string& left, const std::string& right, const
     map.bytes[platform::PadUp] = drop;
     map.bytes[platform::PadY] = drop;
     map.bytes[platform::PadBack] = "q";
+    map.start_pauses = true;
     return map;
 }
 
@@ -62,4 +55,12 @@ void UsePadsForTwoHumans() {
     const PadMap left = PlayerMap("a", "d", "s", "1", "w", "x");
     const PadMap right = PlayerMap(Left, Right, Down, "\\", Up, " ");
     platform::set_pad_maps(&left, &right);
+}
+
+void UsePadsForAnyKey() {
+    PadMap map;
+    for (std::string& bytes : map.bytes) {
+        bytes = "\r";
+    }
+    platform::set_pad_maps(&map, nullptr);
 }

@@ -8,16 +8,16 @@
 //                 B or Back: back to the menu (5)
 //   one human     left/right/down (D-pad or stick): the arrows; A: x (turn
 //                 clockwise); B: the up arrow (turn anticlockwise); D-pad
-//                 up or Y: Space (drop); Back: q (end the game)
+//                 up or Y: Space (drop); Back: q (end the game); Start
+//                 pauses and resumes play, as the Pause key does
 //   two humans    the first pad plays the left player (a, d, s, 1, w, x, q),
 //                 the second the right player (the arrows, \, Space, q),
 //                 with the same controls as for one human
-//   a page, or    every control: Enter, so that any of them leaves it
-//   the results
+//   any key       a page, the results: every button gives Enter
 #pragma once
 
 void UsePadsForMenu();
 void UsePadsForDifficulty();
 void UsePadsForOneHuman();
 void UsePadsForTwoHumans();
-void UsePadsForPage();
+void UsePadsForAnyKey();

@@ -38,12 +38,16 @@ int main(int argc, char** argv) {
         clearviewport();
         SetFigures(&human, argv + 4);
         SetFigures(&ai, argv + 8);
-        human.PrintData("Player 1", Outcome(human, ai));
-        ai.PrintData("AI", Outcome(ai, human), std::atoi(argv[3]));
+        const int left = Outcome(human, ai);
+        const int right = Outcome(ai, human);
+        AppendResults(human.ResultsRecord("Player 1", left) + ai.ResultsRecord("AI", right, std::atoi(argv[3])));
+        human.PrintData("Player 1", left);
+        ai.PrintData("AI", right);
     } else {
         CPlayer player(160, 50);
         clearviewport();
         SetFigures(&player, argv + 3);
+        AppendResults(player.ResultsRecord("Player", -1));
         player.PrintData("Player", -1);
     }
     const bool saved = twin.save_png(argv[1]);

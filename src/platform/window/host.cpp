@@ -14,6 +14,8 @@
 #include "pads.h"
 #include "platform/console.h"
 #include "platform/device.h"
+#include "platform/keymap.h"
+#include "platform/pause.h"
 #include "screen.h"
 #include "video.h"
 
@@ -28,6 +30,7 @@ void on_signal(int sig) { pending_signal = sig; }
 const long long FrameUs = 1000000 / 60;
 const long long PumpEveryUs = 8000;
 const long long IdlePumpEveryUs = 50000;
+const long long PausedWaitUs = 100000;
 
 class WindowHost : public Host {
 public:
@@ -42,9 +45,13 @@ public:
           pending_area(whole_screen()),
           repaint_all(true),
           fullscreen(false),
+          fullscreen_wanted(false),
+          caps_lock_changed(true),
           keys(&repeat),
-          players(&repeat),
+          players(&repeat, &halt),
           pads(&players) {
+        shown_notes.paused = false;
+        shown_notes.caps_lock = false;
         windowed.x = windowed.y = 0;
         windowed.w = ScreenWidth;
         windowed.h = ScreenHeight;
@@ -72,6 +79,7 @@ public:
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
         fullscreen = settings.fullscreen;
+        fullscreen_wanted = fullscreen;
         const Uint32 flags =
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
@@ -103,6 +111,8 @@ public:
         SDL_StartTextInput();
         pads_open = false;
         display_fd = display_connection(window);
+        caps_lock_changed = true;
+        show_notes();
         // The first frame is the game's first picture, shown as soon as it
         // is drawn: a black frame first would hold it back a frame's time.
         request_repaint();
@@ -206,6 +216,7 @@ private:
                 wait = std::max(0LL, std::min(wait, repeat_due - now));
             }
             gather_events(wait);
+            after_events();
             players.follow_maps();
             repeat.emit_due(now_us());
             refresh();
@@ -257,9 +268,12 @@ private:
         }
     }
 
+    // A flood of events is looked through for signals between events, so
+    // that it never keeps the window from ending.
     void handle_queued() {
         SDL_Event ev;
         while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+            check_signal();
             handle(ev);
         }
     }
@@ -273,92 +287,118 @@ private:
                 if (needs_repaint(ev.window)) {
                     request_repaint();
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    pause_until_key();
+                    halt.start();
+                } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    caps_lock_changed = true;  // it may have changed in another window
                 }
                 break;
             case SDL_KEYDOWN:
-                switch (keys.key_down(ev.key, now_us())) {
-                    case WindowKeys::ToggleFullscreen:
-                        toggle_fullscreen();
-                        break;
-                    case WindowKeys::Pause:
-                        pause_until_key();
-                        break;
-                    case WindowKeys::NoEffect:
-                        break;
-                }
+                caps_lock_changed = true;
+                handle_key_down(ev.key);
                 break;
             case SDL_KEYUP:
+                caps_lock_changed = true;
                 keys.key_up(ev.key);
                 break;
             case SDL_TEXTINPUT:
-                keys.text(ev.text.text);
+                if (!halt.active()) {
+                    keys.text(ev.text.text);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                halt.take(PauseTap);
                 break;
             default:
                 pads.handle(ev, now_us());
+                if (players.take_pause_request()) {
+                    halt.start();
+                }
                 break;
+        }
+    }
+
+    void handle_key_down(const SDL_KeyboardEvent& key) {
+        // While paused every key is the pause's, except the fullscreen toggle.
+        if (halt.active() && !keys.toggles_fullscreen(key)) {
+            const int usage = key.keysym.scancode;
+            halt.take(key.repeat != 0 ? PauseKeyRepeat : is_modifier_key(usage) ? PauseModifierKey : PauseKey);
+            keys.swallow(key);
+            return;
+        }
+        switch (keys.key_down(key, now_us())) {
+            case WindowKeys::ToggleFullscreen:
+                fullscreen_wanted = !fullscreen_wanted;
+                break;
+            case WindowKeys::Pause:
+                halt.start();
+                break;
+            case WindowKeys::NoEffect:
+                break;
+        }
+    }
+
+    // What the events just handled asked for: a fullscreen toggle is done
+    // once for all the presses among them (only the last state matters: an
+    // even number leaves the window as it was, and a flood of presses never
+    // makes it wait inside SDL once per press), the notes follow, and a
+    // pause holds everything here until it ends.
+    void after_events() {
+        follow_events();
+        if (halt.active()) {
+            hold_while_paused();
+        }
+    }
+
+    // As the DOS original's Pause key: the whole program halts until the
+    // next key, tap or pad button, which is swallowed (pause.h). The window
+    // stays alive meanwhile (it repaints, closes, and goes fullscreen); the
+    // clock runs on, so a piece that fell due meanwhile falls once
+    // afterwards.
+    void hold_while_paused() {
+        repeat.release_all();
+        SDL_SetWindowTitle(window, "Brixel AI (paused)");
+        show_notes();
+        while (halt.active()) {
+            check_signal();
+            refresh();
+            long long wait = PausedWaitUs;
+            if (pending) {
+                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
+            }
+            gather_events(wait);
+            follow_events();
+        }
+        SDL_SetWindowTitle(window, "Brixel AI");
+        show_notes();
+    }
+
+    void follow_events() {
+        if (fullscreen_wanted != fullscreen) {
+            toggle_fullscreen();
+        }
+        show_notes();
+    }
+
+    // Puts the notes for the pause and Caps Lock over the picture; one that
+    // goes repaints the whole window.
+    void show_notes() {
+        if (caps_lock_changed) {
+            caps_lock_changed = false;
+            caps_lock = caps_lock_on(window);
+        }
+        NoteState state;
+        state.paused = halt.active();
+        state.caps_lock = caps_lock;
+        if (state != shown_notes) {
+            shown_notes = state;
+            screen.set_notes(state);
+            request_repaint();
         }
     }
 
     static bool needs_repaint(const SDL_WindowEvent& w) {
         return w.event == SDL_WINDOWEVENT_EXPOSED || w.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
                w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN;
-    }
-
-    // As the DOS original's Pause key: the whole program halts until the
-    // next key, which is swallowed. The window stays alive meanwhile (it
-    // repaints, closes, and goes fullscreen); the clock runs on, so a piece
-    // that fell due meanwhile falls once afterwards.
-    void pause_until_key() {
-        repeat.release_all();
-        refresh_now();
-        SDL_SetWindowTitle(window, "Brixel AI (paused)");
-        bool paused = true;
-        while (paused) {
-            check_signal();
-            SDL_Event ev;
-            if (SDL_WaitEventTimeout(&ev, 100) == 0) {
-                continue;
-            }
-            switch (ev.type) {
-                case SDL_QUIT:
-                    quit_now(0);
-                    break;
-                case SDL_WINDOWEVENT:
-                    if (needs_repaint(ev.window)) {
-                        request_repaint();
-                        refresh_now();
-                    }
-                    break;
-                case SDL_KEYDOWN:
-                    if (ev.key.repeat != 0) {
-                        break;
-                    }
-                    if (keys.toggles_fullscreen(ev.key)) {
-                        toggle_fullscreen();
-                        refresh_now();
-                        break;
-                    }
-                    keys.swallow(ev.key);
-                    paused = false;
-                    break;
-                default:
-                    // A pad's button ends the pause as a key does, and is
-                    // swallowed too; pads still come and go meanwhile.
-                    if (is_pad_press(ev)) {
-                        paused = false;
-                    } else {
-                        pads.handle(ev, now_us());
-                    }
-                    break;
-            }
-        }
-        SDL_SetWindowTitle(window, "Brixel AI");
-    }
-
-    void refresh_now() {
-        last_present_us = -FrameUs;
-        refresh();
     }
 
     void toggle_fullscreen() {
@@ -443,8 +483,13 @@ private:
     Area pending_area;
     bool repaint_all;
     bool fullscreen;
+    bool fullscreen_wanted;  // where the toggles handled so far leave it
+    bool caps_lock = false;
+    bool caps_lock_changed;  // a key or the focus went: look again
+    NoteState shown_notes;
     KeyRepeat repeat;
     WindowKeys keys;
+    Pause halt;  // the pause (pause.h); Host::pause() is the game's delay
     PadPlayers players;
     WindowPads pads;
     bool pads_open = false;

@@ -96,6 +96,5 @@ bool WindowPads::handle(const SDL_Event& ev, long long now_us) {
     }
 }
 
-bool is_pad_press(const SDL_Event& ev) { return ev.type == SDL_CONTROLLERBUTTONDOWN; }
 
 }  // namespace platform

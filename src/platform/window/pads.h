@@ -22,7 +22,4 @@ private:
     bool started;
 };
 
-// True for a pad button going down: it ends a pause as a key would.
-bool is_pad_press(const SDL_Event& ev);
-
 }  // namespace platform

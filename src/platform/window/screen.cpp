@@ -34,7 +34,10 @@ void copy_rows(void* pixels, int pitch, const Area& area) {
 
 }  // namespace
 
-WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0) {}
+WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0), notes_w(0), notes_h(0) {
+    notes.paused = false;
+    notes.caps_lock = false;
+}
 
 // The window surface, updated only where the picture changed: cheaper here
 // than any renderer at every size, and a renderer would load a GL driver
@@ -54,6 +57,7 @@ void WindowScreen::stop() {
     if (screen_copy != nullptr)
         SDL_FreeSurface(screen_copy);
     screen_copy = nullptr;
+    free_notes();
     window = nullptr;
     shown_w = 0;
     shown_h = 0;
@@ -83,11 +87,81 @@ void WindowScreen::present(const Area& changed, bool all) {
     } else {
         to = blit_whole(target);
     }
+    SDL_Rect shown[3];
+    int count = 0;
+    if (to.w > 0 && to.h > 0) {
+        shown[count++] = to;
+    }
+    count += draw_notes(target, to, repaint_all, shown + count);
     if (repaint_all) {
         SDL_UpdateWindowSurface(window);
-    } else if (to.w > 0 && to.h > 0) {
-        SDL_UpdateWindowSurfaceRects(window, &to, 1);
+    } else if (count > 0) {
+        SDL_UpdateWindowSurfaceRects(window, shown, count);
     }
+}
+
+bool WindowScreen::set_notes(const NoteState& state) {
+    if (state == notes) {
+        return false;
+    }
+    notes = state;
+    free_notes();
+    return true;
+}
+
+void WindowScreen::free_notes() {
+    for (SDL_Surface* art : note_art) {
+        SDL_FreeSurface(art);
+    }
+    note_art.clear();
+    note_boxes.clear();
+    notes_w = notes_h = 0;
+}
+
+// Each note is drawn once into a picture of its own, which then goes over
+// the window's picture wherever that was painted again.
+void WindowScreen::lay_out_notes_for(int window_w, int window_h) {
+    free_notes();
+    notes_w = window_w;
+    notes_h = window_h;
+    note_boxes = lay_out_notes(notes, scale);
+    PictureScale::Format format;
+    format.r_shift = 16;
+    format.g_shift = 8;
+    format.b_shift = 0;
+    format.opaque = 0xFF000000u;
+    for (const NoteBox& box : note_boxes) {
+        SDL_Surface* art = SDL_CreateRGBSurfaceWithFormat(0, box.w, box.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (art != nullptr) {
+            SDL_SetSurfaceBlendMode(art, SDL_BLENDMODE_NONE);
+            paint_note(box, format, static_cast<uint8_t*>(art->pixels), art->pitch);
+        }
+        note_art.push_back(art);
+    }
+}
+
+// Draws the notes that the picture just painted (or everything, with all)
+// overlaps; returns how many window rectangles it put in shown (at most two).
+int WindowScreen::draw_notes(SDL_Surface* target, const SDL_Rect& painted, bool all, SDL_Rect* shown) {
+    if (!notes.paused && !notes.caps_lock) {
+        return 0;
+    }
+    if (notes_w != target->w || notes_h != target->h) {
+        lay_out_notes_for(target->w, target->h);
+    }
+    int count = 0;
+    for (size_t i = 0; i < note_boxes.size() && count < 2; i++) {
+        SDL_Rect place = {note_boxes[i].x, note_boxes[i].y, note_boxes[i].w, note_boxes[i].h};
+        SDL_Rect overlap;
+        if (note_art[i] == nullptr || (!all && !SDL_IntersectRect(&place, &painted, &overlap))) {
+            continue;
+        }
+        SDL_BlitSurface(note_art[i], nullptr, target, &place);  // clips place to the window
+        if (place.w > 0 && place.h > 0) {
+            shown[count++] = place;
+        }
+    }
+    return count;
 }
 
 // Black around the picture; the picture paints the rest.

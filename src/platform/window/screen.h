@@ -1,12 +1,15 @@
 // What the window shows: the frame buffer scaled into the window surface
-// (picture_scale.h says how).
+// (picture_scale.h says how), and the notes over it (notes.h), which the
+// frame buffer never holds.
 #pragma once
 
 #include <SDL.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
+#include "platform/notes.h"
 #include "platform/picture_scale.h"
 
 namespace platform {
@@ -19,17 +22,28 @@ public:
     void stop();
     // Shows the changed area of the frame buffer, or all of it.
     void present(const Area& area, bool all);
+    // The notes over the picture from the next present on. True when they
+    // changed: the next present must then show everything, to take away
+    // what no note covers any more.
+    bool set_notes(const NoteState& state);
 
 private:
     void fill_bars(SDL_Surface* target);
     SDL_Rect scale_into(SDL_Surface* target, const Area& area);
     SDL_Rect blit_whole(SDL_Surface* target);
+    int draw_notes(SDL_Surface* target, const SDL_Rect& painted, bool all, SDL_Rect* shown);
+    void lay_out_notes_for(int window_w, int window_h);
+    void free_notes();
 
     SDL_Window* window;
     SDL_Surface* screen_copy;  // the frame buffer in the window's colours
     int shown_w;
     int shown_h;
     PictureScale scale;  // for the window size shown
+    NoteState notes;
+    int notes_w, notes_h;                // the window size the boxes were laid out for
+    std::vector<SDL_Surface*> note_art;  // each box drawn, the same order as note_boxes
+    std::vector<NoteBox> note_boxes;
 };
 
 // The whole 640 x 480 screen as an area.

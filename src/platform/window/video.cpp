@@ -116,6 +116,17 @@ bool desktop_key_repeat(SDL_Window* window, int* delay_ms, int* interval_ms) {
     return true;
 }
 
+bool caps_lock_on(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XkbStateRec state;
+    if (SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+        XkbGetState(info.info.x11.display, XkbUseCoreKbd, &state) == Success) {
+        return (state.locked_mods & LockMask) != 0;
+    }
+    return (SDL_GetModState() & KMOD_CAPS) != 0;
+}
+
 int display_connection(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

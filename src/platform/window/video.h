@@ -15,6 +15,9 @@ int display_connection(SDL_Window* window);
 // The desktop's key repeat delay and interval, where the display system
 // tells them (X11 does); false elsewhere.
 bool desktop_key_repeat(SDL_Window* window, int* delay_ms, int* interval_ms);
+// Whether Caps Lock is on now: asked of the X server, which knows even
+// when it was turned on before the window opened; elsewhere as SDL saw it.
+bool caps_lock_on(SDL_Window* window);
 // Gives the window the place SDL asked for when no window manager does: on
 // X11 without one, fullscreen would otherwise draw the screen's picture
 // inside the old window. windowed is the place to go back to.
