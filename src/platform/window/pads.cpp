@@ -96,5 +96,4 @@ bool WindowPads::handle(const SDL_Event& ev, long long now_us) {
     }
 }
 
-
 }  // namespace platform
