@@ -63,7 +63,7 @@ TEST(WebInput, TwoHeldKeysBothRepeatAndTheBrowsersRepeatsAreIgnored) {
     EXPECT_EQ(RunUntil(&input, 3250, 3250), "\\");
 }
 
-TEST(WebInput, APauseEndsAtTheNextPressWhichGivesNothing) {
+TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksForIt) {
     platform::reset_device();
     UsePadsForOneHuman();
     WebInput input;
@@ -79,16 +79,17 @@ TEST(WebInput, APauseEndsAtTheNextPressWhichGivesNothing) {
         void (*press)(WebInput*);
     };
     const Press presses[] = {
-        {"a key", [](WebInput* in) { in->key_down(Shift, false, 0); }},
+        {"a key", [](WebInput* in) { in->key_down(Backslash, false, 0); }},
         {"a control", [](WebInput* in) { in->touch(0, platform::PadLeft, true, 0); }},
         {"a pad's button", [](WebInput* in) { in->pad_button(0, 0, true, 0); }},
         {"a tap", [](WebInput* in) { in->tap(); }},
     };
     for (const Press& p : presses) {
         input.start_pause();
-        input.key_down(F11, false, 0);  // fullscreen, still paused
-        input.key_down(KeyA, true, 0);  // the browser's repeat of a key held
-        input.pad_axis(0, 0, -1.0, 0);  // a stick moving
+        input.key_down(F11, false, 0);    // fullscreen, still paused
+        input.key_down(KeyA, true, 0);    // the browser's repeat of a key held
+        input.key_down(Shift, false, 0);  // a modifier, held for something else
+        input.pad_axis(0, 0, -1.0, 0);    // a stick moving
         EXPECT_TRUE(input.paused()) << p.what;
         p.press(&input);
         EXPECT_FALSE(input.paused()) << p.what;
@@ -98,6 +99,17 @@ TEST(WebInput, APauseEndsAtTheNextPressWhichGivesNothing) {
     }
     input.touch(0, platform::PadA, true, 0);
     EXPECT_EQ(Drain(), "x");
+
+    // Start on the controls or a pad asks for the pause in a game.
+    for (const Press& start :
+         {Press{"the controls' Start", [](WebInput* in) { in->touch(0, platform::PadStart, true, 0); }},
+          Press{"a pad's Start", [](WebInput* in) { in->pad_button(0, 9, true, 0); }}}) {
+        start.press(&input);
+        EXPECT_TRUE(input.take_pause_request()) << start.what;
+        EXPECT_EQ(Drain(), "") << start.what;
+        input.touch(0, platform::PadStart, false, 0);
+        input.pad_button(0, 9, false, 0);
+    }
 }
 
 TEST(WebInput, EachSetOfControlsPlaysItsSideAndPadsTheirs) {

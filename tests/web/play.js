@@ -116,18 +116,23 @@ async function dropUntilOver(page, fieldX) {
   assert.fail("the game did not end");
 }
 
+// Whether the page says the game is paused.
+async function isPaused(page) {
+  return page.evaluate(() => document.title === "Brixel AI (paused)" && document.getElementById("note").textContent !== "");
+}
+
 // A page that was hidden or lost focus is paused until the next key: this
 // one goes to the pause, and the game goes on.
 async function resume(page) {
-  await web.waitFor("the pause note", () => page.$eval("#note", (e) => !e.hidden));
-  await page.keyboard.press("Shift");
-  await web.waitFor("the game to go on", () => page.$eval("#note", (e) => e.hidden));
+  await web.waitFor("the pause", () => isPaused(page));
+  await page.keyboard.press("Enter");
+  await web.waitFor("the game to go on", async () => !(await isPaused(page)));
 }
 
 // The menu as the headless twin draws it scaled by the platform's policy
-// into a stage of width x height device pixels: { width, height, rgb } of
-// the picture alone.
-function scaledMenu(width, height) {
+// into a stage of width x height device pixels, with the pause's note over
+// it if paused: { width, height, rgb } of the picture alone.
+function scaledMenu(width, height, paused = false) {
   const file = path.join(scratch, `menu-${width}x${height}.rgb`);
   const size = execFileSync(buildTool("menu_snapshot"), [
     path.join(scratch, "scaled-open.png"),
@@ -135,6 +140,7 @@ function scaledMenu(width, height) {
     String(width),
     String(height),
     file,
+    ...(paused ? ["paused"] : []),
   ])
     .toString()
     .trim()
@@ -144,13 +150,14 @@ function scaledMenu(width, height) {
 }
 
 // Waits until the canvas shows the menu as the desktop scales it into the
-// stage, outside the demonstration's part of the picture.
-async function showsScaledMenu(page, what) {
+// stage (paused: with the pause's note), outside the demonstration's part
+// of the picture.
+async function showsScaledMenu(page, what, paused = false) {
   const stage = await page.evaluate(() => {
     const r = document.getElementById("stage").getBoundingClientRect();
     return [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)];
   });
-  const want = scaledMenu(stage[0], stage[1]);
+  const want = scaledMenu(stage[0], stage[1], paused);
   let differing = -1;
   let size = null;
   try {
@@ -214,6 +221,7 @@ async function fallingPiece(page, fieldX) {
 }
 
 module.exports = {
+  isPaused,
   fieldCells,
   fallingPiece,
   resume,

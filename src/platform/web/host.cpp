@@ -21,6 +21,7 @@
 #include "page.h"
 #include "picture.h"
 #include "platform/device.h"
+#include "platform/pause.h"
 
 namespace platform {
 
@@ -28,7 +29,6 @@ namespace {
 
 // Longest single wait while nothing is expected but a key.
 const int KeyWaitMs = 1000;
-const char* const PauseNote = "Paused. Press a key, tap or press a button to go on.";
 const char* const ResultsFile = "Results.txt";
 
 // Sleeps up to ms, or until page_wake. page_wake is called from the key
@@ -64,8 +64,12 @@ public:
           is_open(false),
           saved_size(0),
           pause_wanted(false),
+          caps_lock(false),
           pad_generation(-1),
-          sides(0) {}
+          sides(0) {
+        shown_notes.paused = false;
+        shown_notes.caps_lock = false;
+    }
 
     ~WebHost() override { close(); }
 
@@ -146,6 +150,10 @@ public:
         pause_wanted = true;
         page_wake();
     }
+    void set_caps_lock(bool on) {
+        caps_lock = on;
+        show_notes();
+    }
 
     long long now_us() const { return static_cast<long long>(now_ms() * 1000); }
 
@@ -162,6 +170,9 @@ private:
         page_wait(ms);
         input.emit_due(now_us());
         follow_sides();
+        if (input.take_pause_request()) {
+            pause_wanted = true;
+        }
         if (pause_wanted) {
             pause_until_press();
         }
@@ -181,13 +192,13 @@ private:
         }
     }
 
-    // As in the window: everything halts until the next press, which is
-    // swallowed; the clock runs on.
+    // As in the window: everything halts until the next key, tap or button,
+    // which is swallowed (pause.h); the clock runs on.
     void pause_until_press() {
         pause_wanted = false;
         input.start_pause();
         show_changes();
-        page_paused(PauseNote);
+        show_notes();
         while (input.paused()) {
             page_wait(KeyWaitMs);
             show_changes();
@@ -195,7 +206,19 @@ private:
         // The page asks again as each of blur and hiding arrives: this
         // pause answered them all.
         pause_wanted = false;
-        page_paused(nullptr);
+        show_notes();
+    }
+
+    // The notes over the picture follow the pause and Caps Lock.
+    void show_notes() {
+        NoteState state;
+        state.paused = input.paused();
+        state.caps_lock = caps_lock;
+        if (state != shown_notes) {
+            shown_notes = state;
+            picture.set_notes(state);
+            page_paused(state.paused);
+        }
     }
 
     int until_next_hundredth() const {
@@ -255,6 +278,8 @@ private:
     WebInput input;
     WebPicture picture;
     bool pause_wanted;
+    bool caps_lock;
+    NoteState shown_notes;
     int pad_generation;
     int sides;
 };
@@ -279,6 +304,12 @@ EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height) {
 EMSCRIPTEN_KEEPALIVE void brixel_pause() {
     if (platform::WebHost* host = platform::shown) {
         host->pause_soon();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
+    if (platform::WebHost* host = platform::shown) {
+        host->set_caps_lock(on != 0);
     }
 }
 

@@ -21,7 +21,7 @@ const int StandardButtons[] = {
 
 }  // namespace
 
-WebInput::WebInput() : players(&repeat), touch_sets(0), is_paused(false) {}
+WebInput::WebInput() : players(&repeat, &halt), touch_sets(0) {}
 
 int WebInput::key_source(const char* code) {
     const int usage = usage_of_code(code);
@@ -37,24 +37,18 @@ int WebInput::key_source(const char* code) {
     return OtherKeySource + static_cast<int>(other_codes.size()) - 1;
 }
 
-bool WebInput::ends_pause() {
-    if (!is_paused) {
-        return false;
-    }
-    is_paused = false;
-    return true;
-}
-
 KeyAction WebInput::key_down(const WebKeyEvent& press, bool browser_repeat, long long now_us) {
     KeyBytesOut out;
     const KeyAction action = translate_web_key(press, &out);
     // The browser repeats only the last key held; ours repeats them all.
     if (browser_repeat) {
+        halt.take(PauseKeyRepeat);
         return action;
     }
-    // Fullscreen can be toggled while paused; any other key ends the pause
+    // Fullscreen can be toggled while paused; any other key is the pause's
     // and gives nothing, the browser keeping what it does with it.
-    if (action != KeyToggleFullscreen && ends_pause()) {
+    const int usage = usage_of_code(press.code);
+    if (action != KeyToggleFullscreen && halt.take(is_modifier_key(usage) ? PauseModifierKey : PauseKey)) {
         return KeyNoBytes;
     }
     const int source = key_source(press.code);
@@ -87,9 +81,6 @@ void WebInput::touch(int set, int c, bool down, long long now_us) {
     if (set < 0 || set >= touch_sets || c < 0 || c >= PadControlCount) {
         return;
     }
-    if (down && ends_pause()) {
-        return;
-    }
     players.control(TouchPadId + set, static_cast<PadControl>(c), down, now_us);
 }
 
@@ -109,14 +100,11 @@ void WebInput::pad_button(int index, int button, bool down, long long now_us) {
     if (index < 0 || index >= TouchPadId || button < 0 || button >= count || StandardButtons[button] < 0) {
         return;
     }
-    if (down && ends_pause()) {
-        return;
-    }
     players.control(index, static_cast<PadControl>(StandardButtons[button]), down, now_us);
 }
 
 void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
-    if (index < 0 || index >= TouchPadId || is_paused || axis < 0 || axis > 1) {
+    if (index < 0 || index >= TouchPadId || axis < 0 || axis > 1) {
         return;
     }
     const double clamped = value < -1 ? -1 : (value > 1 ? 1 : value);
@@ -128,13 +116,11 @@ void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
     }
 }
 
-void WebInput::tap() { ends_pause(); }
-
-void WebInput::release_all() { repeat.release_all(); }
+void WebInput::tap() { halt.take(PauseTap); }
 
 void WebInput::start_pause() {
     repeat.release_all();
-    is_paused = true;
+    halt.start();
 }
 
 void WebInput::emit_due(long long now_us) {

@@ -2,8 +2,8 @@
 // bytes as the window does it: keys (the browser's own repeats ignored, every
 // held key repeating on its own), the page's on-screen controls (a virtual
 // pad for each set drawn) and the browser's game pads, both through the
-// shell's pad maps. While paused, the first press of anything ends the pause
-// and gives the game nothing.
+// shell's pad maps. Every press goes to the platform's pause first
+// (pause.h), as in the window.
 //
 // Needs no browser, so the desktop tests check it too.
 #pragma once
@@ -14,6 +14,7 @@
 #include "keys.h"
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
+#include "platform/pause.h"
 
 namespace platform {
 
@@ -41,14 +42,15 @@ public:
     void pad_button(int index, int button, bool down, long long now_us);
     void pad_axis(int index, int axis, double value, long long now_us);
 
-    // Something was pressed: a tap anywhere, outside the controls.
+    // Something was pressed: a tap or click anywhere outside the controls.
     void tap();
 
-    // Held keys and controls give nothing more (the page lost focus).
-    void release_all();
-    // From now on the first press ends the pause instead of reaching the game.
+    // Held keys and controls give nothing more, and the next key, tap or
+    // button ends the pause instead of reaching the game.
     void start_pause();
-    bool paused() const { return is_paused; }
+    bool paused() const { return halt.active(); }
+    // True once after a pad's Start asked for a pause in a game.
+    bool take_pause_request() { return players.take_pause_request(); }
 
     // When the next repeat is due (-1: none), and queueing what is due.
     long long next_due_us() const { return repeat.next_due_us(); }
@@ -56,12 +58,11 @@ public:
 
 private:
     int key_source(const char* code);
-    bool ends_pause();
 
     KeyRepeat repeat;
+    Pause halt;
     PadPlayers players;
     int touch_sets;
-    bool is_paused;
     std::vector<std::string> other_codes;  // keys without a HID usage, as repeat sources
 };
 

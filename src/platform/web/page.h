@@ -20,9 +20,9 @@ void page_changed(int x0, int y0, int x1, int y1);
 void page_toggle_fullscreen();
 // The one line of text under the canvas.
 void page_say(const char* text);
-// The page shows that the game is paused, with this note over the picture;
-// null: it goes on.
-void page_paused(const char* note);
+// Whether the game is paused, for the page's title and those who cannot see
+// the note over the picture.
+void page_paused(bool paused);
 // The current screen's pads play one side or two: on a touch screen the
 // page draws a set of controls for each.
 void page_sides(int sides);
