@@ -284,7 +284,7 @@ test("the canvas shows the picture as the window scales it, and Alt+Enter toggle
     });
     assert.equal(stageHeight, 400 - (await page.$eval("#bar", (e) => e.offsetHeight)), "the line under a narrow picture");
     await page.setViewport({ width: 1920, height: 969 });
-    assert.equal(await page.$eval("#stage", (e) => e.clientHeight), 969, "the line beside a wide picture");
+    await web.waitFor("the line beside a wide picture", async () => (await page.$eval("#stage", (e) => e.clientHeight)) === 969);
 
     const fullscreen = () => page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.tagName : ""));
     for (const want of ["HTML", ""]) {

@@ -153,15 +153,24 @@ function scaledMenu(width, height, paused = false) {
 // stage (paused: with the pause's note), outside the demonstration's part
 // of the picture.
 async function showsScaledMenu(page, what, paused = false) {
-  const stage = await page.evaluate(() => {
-    const r = document.getElementById("stage").getBoundingClientRect();
-    return [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)];
-  });
-  const want = scaledMenu(stage[0], stage[1], paused);
+  // The stage is read at each look: the page lays itself out again only
+  // as the browser reports a new size.
+  const stageSize = () =>
+    page.evaluate(() => {
+      const r = document.getElementById("stage").getBoundingClientRect();
+      return [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)];
+    });
+  let want = null;
+  let wantFor = "";
   let differing = -1;
   let size = null;
   try {
     await web.waitFor(what, async () => {
+      const stage = await stageSize();
+      if (String(stage) !== wantFor) {
+        wantFor = String(stage);
+        want = scaledMenu(stage[0], stage[1], paused);
+      }
       const shown = await web.canvasPixels(page);
       size = [shown.width, shown.height];
       if (shown.width !== want.width || shown.height !== want.height) {
@@ -177,7 +186,8 @@ async function showsScaledMenu(page, what, paused = false) {
       return differing === 0;
     });
   } catch (e) {
-    assert.fail(`${what}: the ${size} canvas differs from the desktop's scaled menu in ${differing} pixels`);
+    const wanted = want ? `${want.width},${want.height}` : "unknown";
+    assert.fail(`${what}: the ${size} canvas differs from the desktop's ${wanted} menu in ${differing} pixels (${e.message})`);
   }
   return size;
 }
