@@ -12,6 +12,7 @@ const puppeteer = require("puppeteer-core");
 
 const root = path.resolve(__dirname, "../..");
 const pagePath = process.env.BRIXEL_PAGE || path.join(root, "build/web/brixel-ai.html");
+const sitePath = path.join(path.dirname(pagePath), "site");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
 // Serves the page alone, as any static web server would.
@@ -27,6 +28,37 @@ async function servePage() {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const url = `http://127.0.0.1:${server.address().port}/brixel-ai.html`;
   return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+const ContentTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+};
+
+// Serves the files of a folder, as any static web server would, until
+// stopped; stopping also drops every open connection, as a server gone is.
+async function serveFolder(folder) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(folder, name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": ContentTypes[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
 }
 
 async function launchChromium(profile) {
@@ -185,7 +217,9 @@ async function waitFor(what, check, timeoutMs = 10000) {
 module.exports = {
   root,
   pagePath,
+  sitePath,
   servePage,
+  serveFolder,
   openBrowser,
   newPage,
   launchChromium,

@@ -152,7 +152,7 @@ function scaledMenu(width, height, paused = false) {
 // Waits until the canvas shows the menu as the desktop scales it into the
 // stage (paused: with the pause's note), outside the demonstration's part
 // of the picture.
-async function showsScaledMenu(page, what, paused = false) {
+async function showsScaledMenu(page, what, paused = false, timeoutMs = 10000) {
   // The stage is read at each look: the page lays itself out again only
   // as the browser reports a new size.
   const stageSize = () =>
@@ -184,7 +184,7 @@ async function showsScaledMenu(page, what, paused = false) {
       };
       differing = web.countDifferences(shown.rgb, want.rgb, skip, shown.width, shown.height);
       return differing === 0;
-    });
+    }, timeoutMs);
   } catch (e) {
     const wanted = want ? `${want.width},${want.height}` : "unknown";
     assert.fail(`${what}: the ${size} canvas differs from the desktop's ${wanted} menu in ${differing} pixels (${e.message})`);
