@@ -1,10 +1,12 @@
 #!/bin/bash
 # The desktop game beside LTris (Debian's ltris, another falling-block game)
 # under one Xvfb, in one run: peak memory and threads, time from exec to the
-# first picture (and whether the window flashes), CPU in the menu, CPU in a
-# game against the computer (ours at the hidden pace 6, LTris's "Vs CPU"
-# capped at 50 frames a second), and input-to-pixel times. A plain
-# busy-polling loop shows what a core at full use looks like.
+# first picture (and whether the window flashes), CPU in the menu, on our
+# difficulty screen and in a game against the computer (ours at the hidden
+# pace 6 over game time only, LTris's "Vs CPU" capped at 50 frames a second),
+# each with the X server's CPU and the program's wake-ups beside the
+# screen's changes, and input-to-pixel times. A plain busy-polling loop
+# shows what a core at full use looks like.
 # Usage: bench/desktop.sh BUILD_DIR [SECONDS]   (SHOTS=DIR keeps a screenshot
 # of each measured state there)
 set -euo pipefail
@@ -13,13 +15,16 @@ seconds="${2:-10}"
 game="$build/$(sed -n 's/^CMAKE_INSTALL_BINDIR:[A-Z]*=//p' "$build/CMakeCache.txt")/brixel-ai"
 probe="$build/bench/x_probe"
 ltris=/usr/games/ltris
-display=":63"
 work="$(mktemp -d)"
 pid=""
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+# Xvfb picks a free display itself, so that it never collides with another
+# X server on the machine.
+mkfifo "$work/displayfd"
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
-export DISPLAY="$display"
+read -r -t 20 number <"$work/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$number"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
 [ -x "$ltris" ] || echo "($ltris is missing: apt-get install ltris)"
 
@@ -51,7 +56,6 @@ ltris_start_game() {
     sleep 1
 }
 
-ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 status_of() { awk -v k="$2:" '$1 == k {print $2}' "/proc/$1/status"; }
 
 # start NAME CMD...: runs CMD from an empty folder and waits for its window.
@@ -61,6 +65,7 @@ start() {
     mkdir -p "$work/run"
     (cd "$work/run" && HOME="$work/home" exec "$@" >/dev/null 2>&1) &
     pid=$!
+    window_name="$name"
     timeout 20 xdotool search --sync --name "^$name\$" >/dev/null
     xdotool mousemove 1270 1010
     sleep 2
@@ -74,18 +79,48 @@ stop() {
 
 shot() { [ -z "${SHOTS:-}" ] || import -window root -crop 1280x1024+0+0 "$SHOTS/$1.png"; }
 
-# cpu LABEL: CPU of the running program over the next $seconds seconds,
-# then its peak memory and threads so far.
-cpu() {
-    local t0 t1 hz
-    shot "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-')"
-    hz="$(getconf CLK_TCK)"
-    t0="$(ticks "$pid")"
-    sleep "$seconds"
-    t1="$(ticks "$pid")"
-    awk -v d=$((t1 - t0)) -v hz="$hz" -v s="$seconds" -v n="$1" -v hwm="$(status_of "$pid" VmHWM)" \
+# watch SECONDS QUIET_MS: x_probe's figures for the running program and the
+# X server (seconds, changes, wake-ups, CPU seconds of each).
+watch() { "$probe" watch "$window_name" "$1" "$2" "$pid" "$xvfb"; }
+
+# report LABEL SECONDS CHANGES WAKES CPU XCPU: percent of one core, the
+# program's and with the X server's, wake-ups and changes a second, then
+# the program's peak memory and threads so far.
+report() {
+    awk -v n="$1" -v s="$2" -v c="$3" -v w="$4" -v p="$5" -v x="$6" -v hwm="$(status_of "$pid" VmHWM)" \
         -v th="$(status_of "$pid" Threads)" \
-        'BEGIN { printf "  %-34s %6.2f %% of one core, peak %5.1f MiB, %d threads\n", n, 100 * d / hz / s, hwm / 1024, th }'
+        'BEGIN { printf "  %-34s %6.3f %% (with X %6.3f %%), %5.1f wake-ups/s, %5.1f changes/s, peak %5.1f MiB, %d threads\n",
+                 n, 100 * p / s, 100 * (p + x) / s, w / s, c / s, hwm / 1024, th }'
+}
+
+# cpu LABEL: the running program over the next $seconds seconds.
+cpu() {
+    shot "$(echo "$1" | tr -c 'A-Za-z0-9\n' '-')"
+    # shellcheck disable=SC2046
+    report "$1" $(watch "$seconds" 0)
+}
+
+# Pace-6 games against the computer until $seconds of game time: each is
+# watched from its start to its last change (its "Game Over"), so that
+# neither the results screen nor the menu counts.
+pace6_games() {
+    local total="0 0 0 0 0" games=0 one
+    while awk -v t="$total" -v s="$seconds" 'BEGIN { split(t, a, " "); exit !(a[1] < s) }'; do
+        xdotool key Return
+        sleep 0.3
+        xdotool key 6
+        [ "$games" -eq 0 ] && shot "Brixel-AI-against-the-computer-6"
+        one="$(watch 600 500)"
+        total="$(awk -v t="$total" -v o="$one" 'BEGIN { split(t, a, " "); split(o, b, " ");
+            printf "%.3f %d %d %.6f %.6f", a[1] + b[1], a[2] + b[2], a[3] + b[3], a[4] + b[4], a[5] + b[5] }')"
+        games=$((games + 1))
+        sleep 2.5
+        xdotool key Return
+        sleep 0.5
+    done
+    # shellcheck disable=SC2086
+    report "Brixel AI against the computer, 6" $total
+    echo "    ($games games, $(echo "$total" | cut -d' ' -f1) s of play)"
 }
 
 first_picture() { (cd "$work/run" && HOME="$work/home" "$probe" first-picture "$@" 2>/dev/null | tail -1); }
@@ -109,15 +144,16 @@ printf '  %-34s %s\n' "Brixel AI, 1280 x 960" "$ours"
 printf '  %-34s %s\n' "Brixel AI, 640 x 480 (--scale 1)" "$ours_1x"
 [ -x "$ltris" ] && printf '  %-34s %s\n' "LTris, 640 x 480" "$theirs"
 
-echo "CPU, memory, threads"
+echo "CPU (of one core, also with the X server's), wake-ups, screen changes, memory, threads"
 start "Brixel AI" "$game"
 cpu "Brixel AI menu with its demo"
-# Entry 0 "Play Computer!", then the unlisted pace 6.
+# Entry 0 "Play Computer!": the difficulty screen, then the unlisted pace 6.
 xdotool key Return
-sleep 0.3
-xdotool key 6
 sleep 1
-cpu "Brixel AI against the computer, 6"
+cpu "Brixel AI difficulty screen"
+xdotool key 5
+sleep 0.5
+pace6_games
 stop
 
 if [ -x "$ltris" ]; then

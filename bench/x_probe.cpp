@@ -12,10 +12,18 @@
 //       (key:KEYSYM presses and releases a key, move:X,Y moves the pointer
 //       to window pixel X,Y) and prints the milliseconds from each action to
 //       the first change drawn inside the window rectangle X0,Y0 to X1,Y1.
+//   x_probe watch NAME SECONDS QUIET_MS PID [PID]...
+//       watches the window called NAME for SECONDS, or, with QUIET_MS above
+//       0, until it has changed and then stayed unchanged for QUIET_MS (a
+//       game that ended: the span ends at its last change). Prints the
+//       seconds watched, the changes the window showed (drawings closer
+//       together than 4 ms count as one), the wake-ups of the first PID's
+//       threads, and the CPU seconds each PID's threads took.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <dirent.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -215,6 +223,109 @@ static int latency(Display* d, int damage_event, char** argv) {
     return 0;
 }
 
+// CPU seconds and wake-ups (voluntary switches) of a process's threads.
+struct ProcessUse {
+    double cpu_s;
+    long long wakes;
+};
+
+static ProcessUse use_of(const char* pid) {
+    ProcessUse use = {0, 0};
+    const std::string tasks = std::string("/proc/") + pid + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (dir == nullptr) {
+        return use;
+    }
+    for (dirent* e = readdir(dir); e != nullptr; e = readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        const std::string task = tasks + "/" + e->d_name;
+        if (FILE* f = std::fopen((task + "/schedstat").c_str(), "r")) {
+            unsigned long long ns = 0;
+            if (std::fscanf(f, "%llu", &ns) == 1) {
+                use.cpu_s += ns / 1e9;
+            }
+            std::fclose(f);
+        }
+        if (FILE* f = std::fopen((task + "/status").c_str(), "r")) {
+            char line[256];
+            long long n = 0;
+            while (std::fgets(line, sizeof(line), f) != nullptr) {
+                if (std::sscanf(line, "voluntary_ctxt_switches: %lld", &n) == 1) {
+                    use.wakes += n;
+                }
+            }
+            std::fclose(f);
+        }
+    }
+    closedir(dir);
+    return use;
+}
+
+static int watch(Display* d, int damage_event, int argc, char** argv) {
+    const Window w = find_window(d, DefaultRootWindow(d), argv[0]);
+    if (w == None) {
+        std::fprintf(stderr, "x_probe: no window called %s\n", argv[0]);
+        return 1;
+    }
+    const double seconds = std::atof(argv[1]);
+    const double quiet_ms = std::atof(argv[2]);
+    const int pids = argc - 3;
+    char** pid = argv + 3;
+    const Damage damage = XDamageCreate(d, w, XDamageReportRawRectangles);
+    XSync(d, False);
+    std::vector<ProcessUse> first(pids), last(pids);
+    for (int i = 0; i < pids; i++) {
+        first[i] = last[i] = use_of(pid[i]);
+    }
+    const double start = now_ms();
+    double end = start + seconds * 1000;
+    double last_change = -1;
+    double last_drawing = -1e9;
+    long long changes = 0;
+    for (;;) {
+        const double now = now_ms();
+        if (now >= end || (quiet_ms > 0 && last_change >= 0 && now - last_change >= quiet_ms)) {
+            break;
+        }
+        double until = end - now;
+        if (quiet_ms > 0 && last_change >= 0) {
+            until = std::min(until, last_change + quiet_ms - now);
+        }
+        XEvent ev;
+        if (!next_event(d, &ev, until) || ev.type != damage_event + XDamageNotify) {
+            continue;
+        }
+        const double at = now_ms();
+        if (at - last_drawing >= 4) {
+            changes++;
+            last_change = at;
+            if (quiet_ms > 0) {
+                for (int i = 0; i < pids; i++) {
+                    last[i] = use_of(pid[i]);
+                }
+            }
+        }
+        last_drawing = at;
+    }
+    if (quiet_ms > 0 && last_change >= 0 && now_ms() - last_change >= quiet_ms) {
+        end = last_change;
+    } else {
+        end = now_ms();
+        for (int i = 0; i < pids; i++) {
+            last[i] = use_of(pid[i]);
+        }
+    }
+    XDamageDestroy(d, damage);
+    std::printf("%.3f %lld %lld", (end - start) / 1000, changes, last[0].wakes - first[0].wakes);
+    for (int i = 0; i < pids; i++) {
+        std::printf(" %.6f", last[i].cpu_s - first[i].cpu_s);
+    }
+    std::printf("\n");
+    return 0;
+}
+
 // A watched window may go away at any moment.
 static int ignore_errors(Display*, XErrorEvent*) { return 0; }
 
@@ -236,8 +347,12 @@ int main(int argc, char** argv) {
     if (argc == 7 && std::strcmp(argv[1], "latency") == 0) {
         return latency(d, damage_event, argv + 2);
     }
+    if (argc >= 6 && std::strcmp(argv[1], "watch") == 0) {
+        return watch(d, damage_event, argc - 2, argv + 2);
+    }
     std::fprintf(stderr,
                  "usage: x_probe first-picture CMD [ARG]...\n"
-                 "       x_probe latency NAME COUNT X0,Y0,X1,Y1 ACTION ACTION\n");
+                 "       x_probe latency NAME COUNT X0,Y0,X1,Y1 ACTION ACTION\n"
+                 "       x_probe watch NAME SECONDS QUIET_MS PID [PID]...\n");
     return 2;
 }

@@ -36,10 +36,11 @@ TEST(Clock, ReadsTheTimeOfDayWithHundredthsAndWrapsAtMidnight) {
     EXPECT_EQ(ElapsedHundredths(before, after), 7 + 10752);
 }
 
-// Exact up to the 16-bit limit; a longer gap counts as due (the largest
-// count), across midnight too; a short gap across midnight keeps its
-// classic result, also where that wraps negative.
-TEST(Clock, ElapsedTimeIsExactUpToTheSixteenBitLimitAndALongerGapIsDue) {
+// Exact up to the 16-bit limit; across midnight 10752 above the true gap. A
+// count that wraps negative is due (the largest count), within the day or
+// across midnight; every other count is the rule's own, also one that has
+// wrapped round to a small positive value.
+TEST(Clock, ElapsedTimeIsTheSixteenBitRuleWithNegativeCountsDue) {
     const struct {
         int hour, minute, second;
         long long gap_ms;
@@ -50,11 +51,13 @@ TEST(Clock, ElapsedTimeIsExactUpToTheSixteenBitLimitAndALongerGapIsDue) {
         {10, 0, 0, 327670, 32767},
         {10, 0, 0, 327680, 32767},
         {10, 0, 0, 340000, 32767},
+        {10, 0, 0, 655370, 1},
+        {10, 0, 0, 3600000, 360000 - 5 * 65536},
         {10, 0, 0, 12LL * 3600 * 1000, 32767},
         {23, 59, 59, 1000, 100 + 10752},
         {23, 59, 59, 220150, 22015 + 10752},
-        {23, 59, 59, 220160, 22016 + 10752 - 65536},
-        {23, 59, 59, 327670, 32767 + 10752 - 65536},
+        {23, 59, 59, 220160, 32767},
+        {23, 59, 59, 327670, 32767},
         {23, 59, 59, 327680, 32767},
         {23, 59, 59, 3600000, 32767},
     };

@@ -169,18 +169,24 @@ TEST_F(ComputerGame, WholeGameAtPaceFourEndsInTwoRecords) {
 // 327.68 and 655.35 seconds, the elapsed time of a reference taken before
 // the screen would wrap negative and hold the computer back for minutes.
 TEST_F(ComputerGame, ComputerStepsAtOnceHoweverLongTheChoiceTook) {
+    twin.keep_passes(true);
+    long long start = 0;
     for (const long long linger_ms : {10LL, 400000LL, 600000LL}) {
         SCOPED_TRACE(linger_ms);
-        std::vector<int> first_pass, soon, later;
         twin.keys("1", linger_ms);
-        twin.call([&] { first_pass = Area(twin, 330, 50, 192, 400); }, 1);
-        twin.call([&] { soon = Area(twin, 330, 50, 192, 400); }, 50);
-        twin.call([&] { later = Area(twin, 330, 50, 192, 400); }, 400);
-        twin.keys("q", 10);
+        twin.keys("q", 700);
         twin.keys("\r", 3000);
         PlayComputer();
-        EXPECT_NE(soon, first_pass);  // stepped on the first pass
-        EXPECT_NE(later, soon);       // and again at its pace
+        // The computer's field changes as the screen is drawn, in the first
+        // pass, and then every 30 hundredths.
+        std::vector<long long> steps;
+        for (long long t : support::ChangeTimes(twin, 330, 50, 192, 400)) {
+            if (t > start && t < start + linger_ms + 700) {
+                steps.push_back(t - start - linger_ms);
+            }
+        }
+        EXPECT_EQ(steps, (std::vector<long long>{0, 0, 300, 600}));
+        start = twin.now_ms();
         std::remove("Results.txt");
         DesiredX = 777;
     }

@@ -1,11 +1,15 @@
 // Pixel footprints of the drawing operations on the shared frame buffer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/device.h"
 #include "platform/graphics.h"
 #include "platform/headless/twin.h"
+#include "playfield/cfield.h"
+#include "playfield/cpiece.h"
 
 namespace {
 
@@ -164,3 +168,130 @@ TEST_F(Drawing, EveryByteOfTheCodePageHasItsGlyph) {
 }
 
 }  // namespace
+
+// What a face is given after a drawing: rectangles that cover every pixel
+// whose colour differs from the picture it took before (else it would show
+// stale pixels), none twice, and few pixels that did not change. A diagonal
+// line is the worst case: a tile's worth per few pixels.
+struct ChangeCase {
+    const char* name;
+    std::function<void()> before;  // drawn and taken first
+    std::function<void()> draw;
+    double most_sent_per_changed;  // 0: nothing may change
+};
+
+TEST_F(Drawing, ChangesCoverWhatDiffersFromTheLastTake) {
+    using Action = ChangeCase;
+    const Action actions[] = {
+        {"a text", [] {},
+         [] {
+             setcolor(15);
+             outtextxy(100, 100, "Score : 100");
+         },
+         3},
+        {"a text over itself",
+         [] {
+             setcolor(15);
+             outtextxy(100, 100, "Score : 100");
+         },
+         [] {
+             setcolor(15);
+             outtextxy(100, 100, "Score : 100");
+         },
+         0},
+        {"a score replaced",
+         [] {
+             setcolor(15);
+             outtextxy(100, 100, "Score : 100");
+         },
+         [] {
+             setcolor(0);
+             outtextxy(100, 100, "Score : 100");
+             setcolor(15);
+             outtextxy(100, 100, "Score : 400");
+         },
+         3},
+        {"a cell", [] {}, [] { draw_cell(100, 50, 8, 4); }, 1},
+        {"a bar a row down",
+         [] {
+             CPiece p;
+             p.SetPiece(0);
+             p.DrawPiece(180, 50);
+         },
+         [] {
+             CPiece p;
+             p.SetPiece(0);
+             p.ErasePiece(180, 50);
+             p.DrawPiece(180, 70);
+         },
+         1.05},
+        {"a cell drawn and erased", [] {},
+         [] {
+             draw_cell(100, 50, 8, 4);
+             draw_cell(100, 50, 0, 0);
+         },
+         0},
+        {"a field redrawn after a lock",
+         [] {
+             CField f;
+             f.FieldX = 180;
+             f.FieldY = 50;
+             f.Field[3][19] = 2;
+             f.DrawField();
+         },
+         [] {
+             CField f;
+             f.FieldX = 180;
+             f.FieldY = 50;
+             f.Field[3][19] = 2;
+             f.Field[4][19] = 5;
+             f.DrawField();
+         },
+         1},
+        {"the whole screen cleared",
+         [] {
+             for (int y = 0; y < 480; y += 20)
+                 for (int x = 0; x < 640; x += 16)
+                     draw_cell(x, y, 8, 1 + x % 7);
+         },
+         [] { clearviewport(); }, 1},
+        {"a black screen cleared", [] {}, [] { clearviewport(); }, 0},
+        {"a diagonal", [] {},
+         [] {
+             setcolor(15);
+             line(0, 0, 639, 479);
+         },
+         10},
+    };
+    std::vector<platform::Area> taken;
+    for (const Action& a : actions) {
+        SCOPED_TRACE(a.name);
+        clearviewport();
+        a.before();
+        platform::device().screen.take_changes(&taken);
+        std::vector<int> was(640 * 480);
+        for (int y = 0; y < 480; y++)
+            for (int x = 0; x < 640; x++)
+                was[y * 640 + x] = twin.pixel(x, y);
+        a.draw();
+        platform::device().screen.take_changes(&taken);
+        std::vector<int> covered(640 * 480, 0);
+        long long sent = 0;
+        for (const platform::Area& r : taken) {
+            sent += (r.x1 - r.x0 + 1) * (r.y1 - r.y0 + 1);
+            for (int y = r.y0; y <= r.y1; y++)
+                for (int x = r.x0; x <= r.x1; x++)
+                    covered[y * 640 + x]++;
+        }
+        long long changed = 0, missed = 0, twice = 0;
+        for (int i = 0; i < 640 * 480; i++) {
+            const bool differs = was[i] != twin.pixel(i % 640, i / 640);
+            changed += differs;
+            missed += differs && covered[i] == 0;
+            twice += covered[i] > 1;
+        }
+        EXPECT_EQ(missed, 0);
+        EXPECT_EQ(twice, 0);
+        EXPECT_LE(sent, a.most_sent_per_changed * changed);
+    }
+}

@@ -1,5 +1,5 @@
-// What the tests share: a scratch current folder, whole files and pixel
-// counts on the headless twin's screen.
+// What the tests share: a scratch current folder, whole files, pixel counts
+// on the headless twin's screen and when parts of it changed.
 #pragma once
 
 #include <dirent.h>
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/headless/twin.h"
 
@@ -22,6 +23,22 @@ inline int Count(const platform::HeadlessTwin& twin, int c, int x, int y, int w,
         for (int xx = x; xx < x + w; xx++)
             n += twin.pixel(xx, yy) == c;
     return n;
+}
+
+// Simulated milliseconds of the passes (twin.keep_passes) whose changes
+// reach into the w x h box at (x, y); a pass notes what the passes before it
+// drew, so each time is that of the pass that drew.
+inline std::vector<long long> ChangeTimes(const platform::HeadlessTwin& twin, int x, int y, int w, int h) {
+    std::vector<long long> times;
+    for (const platform::HeadlessTwin::Pass& pass : twin.passes()) {
+        for (const platform::Area& a : pass.changes) {
+            if (a.x1 >= x && a.x0 < x + w && a.y1 >= y && a.y0 < y + h) {
+                times.push_back(pass.us / 1000);
+                break;
+            }
+        }
+    }
+    return times;
 }
 
 inline bool ScreenBlack(const platform::HeadlessTwin& twin) { return Count(twin, 0, 0, 0, 640, 480) == 640 * 480; }

@@ -32,6 +32,27 @@ void gettime(time* reading) {
     reading->ti_hour = static_cast<unsigned char>(of_day / 360000);
 }
 
+void nextdue(const time& reading, int hundredths) {
+    Device& dev = device();
+    if (dev.host == nullptr) {
+        return;
+    }
+    // The reading is one of moments ago: the host's clock hundredth that
+    // shows it is the one nearest to now.
+    const long long now = dev.host->clock_hundredths();
+    const long long of_day = (now % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
+    const long long shown = ((reading.ti_hour * 60LL + reading.ti_min) * 60 + reading.ti_sec) * 100 + reading.ti_hund;
+    long long back = ((of_day - shown) % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
+    if (back > HundredthsPerDay / 2) {
+        back -= HundredthsPerDay;
+    }
+    const long long due = now - back + hundredths;
+    if (!dev.due_set || due < dev.due) {
+        dev.due = due;
+        dev.due_set = true;
+    }
+}
+
 void delay(unsigned milliseconds) {
     Device& dev = device();
     if (dev.host != nullptr) {

@@ -17,7 +17,13 @@ struct time {
 // Local time of day with hundredths. Never runs backwards while the program
 // runs, and wraps at midnight.
 void gettime(time* reading);
-// Waits the given milliseconds while keeping the window alive.
+// The game's next step falls due once the clock shows `reading` plus the
+// given hundredths (reading: one taken in the current pass). The next kbhit
+// that finds no key waits no longer than that; the earliest of a pass's
+// calls counts.
+void nextdue(const time& reading, int hundredths);
+// Waits the given milliseconds while keeping the window alive; keys pressed
+// meanwhile stay waiting.
 void delay(unsigned milliseconds);
 
 enum { RAND_LIMIT = 32767 };

@@ -1,5 +1,6 @@
 #include "device.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -9,22 +10,54 @@ const uint32_t Palette[PaletteSize] = {
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
 };
 
-FrameBuffer::FrameBuffer() {
+FrameBuffer::FrameBuffer() : any_drawn(false) {
     std::memset(px, 0, sizeof(px));
-    mark_all();
+    std::memset(shown, 0, sizeof(shown));
+    for (Tile& t : tiles) {
+        t.drawn = false;
+    }
 }
 
-void FrameBuffer::mark_all() {
-    changed = true;
-    dirty.x0 = 0;
-    dirty.y0 = 0;
-    dirty.x1 = ScreenWidth - 1;
-    dirty.y1 = ScreenHeight - 1;
+void FrameBuffer::mark(int x, int y) {
+    Tile& t = tiles[(y / TileSize) * TilesX + x / TileSize];
+    any_drawn = true;
+    if (!t.drawn) {
+        t.drawn = true;
+        t.x0 = t.x1 = static_cast<int16_t>(x);
+        t.y0 = t.y1 = static_cast<int16_t>(y);
+        return;
+    }
+    t.x0 = std::min<int16_t>(t.x0, static_cast<int16_t>(x));
+    t.x1 = std::max<int16_t>(t.x1, static_cast<int16_t>(x));
+    t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y));
+    t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
 }
 
+void FrameBuffer::mark_row(int x0, int x1, int y) {
+    for (int tx = x0 / TileSize; tx <= x1 / TileSize; tx++) {
+        mark(std::max(x0, tx * TileSize), y);
+        mark(std::min(x1, tx * TileSize + TileSize - 1), y);
+    }
+}
+
+// Only the pixels that were not black yet count as changed.
 void FrameBuffer::clear() {
-    std::memset(px, 0, sizeof(px));
-    mark_all();
+    for (int y = 0; y < ScreenHeight; y++) {
+        uint8_t* row = px + y * ScreenWidth;
+        int first = 0;
+        while (first < ScreenWidth && row[first] == 0) {
+            first++;
+        }
+        if (first == ScreenWidth) {
+            continue;
+        }
+        int last = ScreenWidth - 1;
+        while (row[last] == 0) {
+            last--;
+        }
+        mark_row(first, last, y);
+        std::memset(row + first, 0, last - first + 1);
+    }
 }
 
 void FrameBuffer::set(int x, int y, int color) {
@@ -37,20 +70,7 @@ void FrameBuffer::set(int x, int y, int color) {
         return;
     }
     pixel = value;
-    if (!changed) {
-        changed = true;
-        dirty.x0 = dirty.x1 = x;
-        dirty.y0 = dirty.y1 = y;
-        return;
-    }
-    if (x < dirty.x0)
-        dirty.x0 = x;
-    if (x > dirty.x1)
-        dirty.x1 = x;
-    if (y < dirty.y0)
-        dirty.y0 = y;
-    if (y > dirty.y1)
-        dirty.y1 = y;
+    mark(x, y);
 }
 
 int FrameBuffer::get(int x, int y) const {
@@ -60,13 +80,91 @@ int FrameBuffer::get(int x, int y) const {
     return px[y * ScreenWidth + x];
 }
 
-bool FrameBuffer::take_changes(Area* area) {
-    if (!changed) {
-        return false;
+// Narrows a drawn tile to the pixels that differ from the picture taken
+// last, and takes them; false when none does.
+bool FrameBuffer::settle_tile(int tx, int ty, Area* changed) {
+    Tile& t = tiles[ty * TilesX + tx];
+    t.drawn = false;
+    Area a = {t.x1 + 1, t.y1 + 1, t.x0 - 1, t.y0 - 1};
+    for (int y = t.y0; y <= t.y1; y++) {
+        const uint8_t* now = px + y * ScreenWidth;
+        uint8_t* was = shown + y * ScreenWidth;
+        for (int x = t.x0; x <= t.x1; x++) {
+            if (now[x] != was[x]) {
+                was[x] = now[x];
+                a.x0 = std::min(a.x0, x);
+                a.x1 = std::max(a.x1, x);
+                a.y0 = std::min(a.y0, y);
+                a.y1 = std::max(a.y1, y);
+            }
+        }
     }
-    *area = dirty;
-    changed = false;
-    return true;
+    *changed = a;
+    return a.x0 <= a.x1;
+}
+
+static int area_of(const Area& a) { return (a.x1 - a.x0 + 1) * (a.y1 - a.y0 + 1); }
+
+static Area joined(const Area& a, const Area& b) {
+    Area u;
+    u.x0 = std::min(a.x0, b.x0);
+    u.y0 = std::min(a.y0, b.y0);
+    u.x1 = std::max(a.x1, b.x1);
+    u.y1 = std::max(a.y1, b.y1);
+    return u;
+}
+
+// Neighbouring tiles' changes that touch become one rectangle where that
+// adds little unchanged area: a line of text or a cell outline that crosses
+// tiles goes out whole, few rectangles for a whole new screen.
+void FrameBuffer::take_changes(std::vector<Area>* changes) {
+    changes->clear();
+    if (!any_drawn) {
+        return;
+    }
+    any_drawn = false;
+    for (int ty = 0; ty < TilesY; ty++) {
+        const size_t row_start = changes->size();
+        bool open = false;
+        Area run = {0, 0, 0, 0};
+        for (int tx = 0; tx < TilesX; tx++) {
+            Area a;
+            if (!tiles[ty * TilesX + tx].drawn || !settle_tile(tx, ty, &a)) {
+                continue;
+            }
+            if (open && a.x0 == run.x1 + 1 && area_of(joined(run, a)) * 4 <= (area_of(run) + area_of(a)) * 5) {
+                run = joined(run, a);
+                continue;
+            }
+            if (open) {
+                changes->push_back(run);
+            }
+            run = a;
+            open = true;
+        }
+        if (open) {
+            changes->push_back(run);
+        }
+        // A rectangle that continues one reaching down to it with the same
+        // columns lengthens that one.
+        for (size_t i = row_start; i < changes->size();) {
+            Area& below = (*changes)[i];
+            bool merged = false;
+            for (size_t j = 0; j < row_start; j++) {
+                Area& above = (*changes)[j];
+                if (above.x0 == below.x0 && above.x1 == below.x1 && above.y1 + 1 == below.y0) {
+                    above.y1 = below.y1;
+                    merged = true;
+                    break;
+                }
+            }
+            if (merged) {
+                changes->erase(changes->begin() + static_cast<long>(i));
+            } else {
+                i++;
+            }
+        }
+    }
 }
 
 KeyQueue::KeyQueue() : head(0), count(0) {}
@@ -114,6 +212,9 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.due_set = false;
+    dev.due = 0;
+    dev.byte_read = false;
 }
 
 Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }

@@ -22,23 +22,40 @@ struct Area {
 };
 
 // 640 x 480 palette indices. Writes outside the screen are dropped.
+//
+// It also remembers the picture a face last took, so that a face is given
+// only the pixels whose colour differs from what it shows: drawing a pixel
+// in its own colour, or over and back within one frame, changes nothing.
 class FrameBuffer {
 public:
+    enum { TileSize = 16, TilesX = 640 / TileSize, TilesY = 480 / TileSize };
+
     FrameBuffer();
     void clear();
     void set(int x, int y, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
-    // True when a pixel changed since the last call; area then bounds every
-    // pixel that did.
-    bool take_changes(Area* area);
+    // True when something was drawn since the last take (it may have been
+    // drawn back as it was).
+    bool drawn() const { return any_drawn; }
+    // Rectangles covering every pixel that differs from the picture last
+    // taken, in no particular order and none overlapping; the picture now
+    // counts as taken.
+    void take_changes(std::vector<Area>* changes);
 
 private:
-    void mark_all();
+    struct Tile {
+        bool drawn;
+        int16_t x0, y0, x1, y1;
+    };
+    void mark(int x, int y);
+    void mark_row(int x0, int x1, int y);
+    bool settle_tile(int tx, int ty, Area* changed);
 
     uint8_t px[ScreenWidth * ScreenHeight];
-    bool changed;
-    Area dirty;
+    uint8_t shown[ScreenWidth * ScreenHeight];
+    Tile tiles[TilesX * TilesY];
+    bool any_drawn;
 };
 
 // Key bytes waiting to be read. When full, new bytes are dropped.
@@ -67,12 +84,14 @@ public:
     virtual bool open(std::string* error) = 0;
     virtual void close() = 0;
     // Gathers input into the key queue and refreshes what is shown. When no
-    // key byte is waiting, first waits for one, at most until the clock's
-    // next hundredth (never more than 10 ms): nothing the game does by time
-    // can change before then.
-    virtual void poll_until_next_hundredth() = 0;
+    // key byte is waiting, first waits for one, at most until the clock
+    // (clock_hundredths) shows the hundredth `due`: the game has nothing to
+    // do by time before then. Events for the face alone (a repaint, a pad
+    // coming) are handled meanwhile and do not end the wait.
+    virtual void poll_until(long long due) = 0;
     // Returns once a key byte is waiting.
     virtual void wait_for_key() = 0;
+    // Keys pressed meanwhile stay waiting and do not end it.
     virtual void pause(unsigned milliseconds) = 0;
     // Local time of day in hundredths since the midnight before start-up;
     // grows past a day rather than wrapping, never runs backwards.
@@ -120,6 +139,12 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    // When the game's next step falls due, in the host's clock, as the game
+    // said since the last kbhit (due_set), and whether a key byte was read
+    // since then.
+    bool due_set;
+    long long due;
+    bool byte_read;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

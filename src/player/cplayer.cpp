@@ -259,7 +259,8 @@ int CPlayer::UpdField() {
     }
     platform::time now;
     platform::gettime(&now);
-    if (ElapsedHundredths(lasttime, now) >= difference) {
+    const bool due = ElapsedHundredths(lasttime, now) >= difference;
+    if (due) {
         platform::gettime(&lasttime);
         PieceY++;
         if (Fits(*this)) {
@@ -277,7 +278,10 @@ int CPlayer::UpdField() {
             DealNext(*this);
         }
     }
-    return Settle(*this);
+    const int alive = Settle(*this);
+    // Settling may have raised the level and shortened the interval.
+    AnnounceDue(lasttime, due ? lasttime : now, difference);
+    return alive;
 }
 
 int CPlayer::GetLevel() {

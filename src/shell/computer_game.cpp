@@ -54,6 +54,7 @@ void PlayComputer() {
             lasttime = curtime;
             stillalive = static_cast<int16_t>(Computer.UpdField(AI(Computer)));
         }
+        AnnounceDue(lasttime, curtime, dif);
         if (stillalive) {
             stillalive = static_cast<int16_t>(Computer.UpdField());
         }

@@ -20,6 +20,7 @@ void CDemoGame::Turn() {
         lasttime = curtime;
         stillalive = static_cast<int16_t>(killtime->UpdField(AI(*killtime)));
     }
+    AnnounceDue(lasttime, curtime, difference);
     if (stillalive) {
         stillalive = static_cast<int16_t>(killtime->UpdField());
     }

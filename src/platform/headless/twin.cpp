@@ -10,6 +10,9 @@ namespace platform {
 // how many 'q' bytes it gives before the test is declared stuck.
 static const long long DryTimeoutUs = 600LL * 1000 * 1000;
 static const int DryLimit = 10000;
+// Polls that find nothing to wait for in a row before the program is
+// declared busy-looping.
+static const long long MaxPollsAtOneMoment = 1000;
 
 HeadlessTwin::HeadlessTwin()
     : now_us(0),
@@ -19,7 +22,9 @@ HeadlessTwin::HeadlessTwin()
       dry_deliveries(0),
       failing(false),
       pads(&repeat),
-      console_read_count(0) {
+      console_read_count(0),
+      keeping(false),
+      polls_at_this_moment(0) {
     reset_device();
     install_host(this);
 }
@@ -127,21 +132,40 @@ void HeadlessTwin::run_dry() {
     device().keys.push('q');
 }
 
-// As the window does: a key scripted before the next hundredth ends the wait
-// at its own moment.
-void HeadlessTwin::poll_until_next_hundredth() {
+void HeadlessTwin::note_pass() {
+    if (!keeping) {
+        return;
+    }
+    Pass pass;
+    pass.us = now_us;
+    device().screen.take_changes(&pass.changes);
+    log.push_back(pass);
+}
+
+// As the window does: a key scripted before the due time ends the wait at
+// its own moment. A program that polls on and on while the clock stands
+// would use a whole core in a window.
+void HeadlessTwin::poll_until(long long due) {
+    note_pass();
     deliver_due();
     if (!device().keys.empty()) {
         return;
     }
-    long long until = (now_us / 10000 + 1) * 10000;
+    long long until = (due - clock_base_hundredths) * 10000;
     if (!steps.empty()) {
         until = std::min(until, last_delivery_us + steps.front().after_us);
     }
     if (repeat.next_due_us() >= 0) {
         until = std::min(until, repeat.next_due_us());
     }
-    until = std::max(now_us + 1, until);
+    if (until <= now_us) {
+        if (++polls_at_this_moment > MaxPollsAtOneMoment) {
+            std::fprintf(stderr, "headless twin: the program polls without waiting\n");
+            std::abort();
+        }
+        return;
+    }
+    polls_at_this_moment = 0;
     idle_until(until);
 }
 
@@ -161,6 +185,7 @@ void HeadlessTwin::idle_until(long long until_us) {
 }
 
 void HeadlessTwin::wait_for_key() {
+    note_pass();
     deliver_due();
     while (device().keys.empty()) {
         if (steps.empty()) {
@@ -179,6 +204,7 @@ void HeadlessTwin::wait_for_key() {
 void HeadlessTwin::pause(unsigned milliseconds) {
     // Step through the pause so that keys pressed meanwhile are buffered at
     // their own moments.
+    note_pass();
     const long long end = now_us + 1000LL * milliseconds;
     while (!steps.empty() && last_delivery_us + steps.front().after_us <= end) {
         const long long due = last_delivery_us + steps.front().after_us;

@@ -3,14 +3,15 @@
 // While a twin exists it is the platform's face: initgraph opens it, the game
 // draws into the same frame buffer the window shows, key bytes come from a
 // script and the clock is simulated. A kbhit that finds no key waiting moves
-// the clock on to its next hundredth or the next scripted key, as the
-// window's wait does, so a session runs deterministically and as fast as the
-// machine allows.
+// the clock on to when the game said its next step falls due, or to the next
+// scripted key, as the window's wait does, so a session runs
+// deterministically and as fast as the machine allows.
 #pragma once
 
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/device.h"
 #include "platform/key_repeat.h"
@@ -57,13 +58,23 @@ public:
     void console_input(const std::string& bytes) { console = bytes; }
     int console_reads() const { return console_read_count; }
 
+    // What a face would show, pass by pass: with keep_passes set, every
+    // poll, key wait and pause notes the simulated time and the rectangles
+    // of the screen that changed since the one before.
+    struct Pass {
+        long long us;
+        std::vector<Area> changes;
+    };
+    void keep_passes(bool keep) { keeping = keep; }
+    const std::vector<Pass>& passes() const { return log; }
+
     bool graphics_open() const;
     int pixel(int x, int y) const;
     bool save_png(const std::string& path) const;
 
     bool open(std::string* error) override;
     void close() override;
-    void poll_until_next_hundredth() override;
+    void poll_until(long long due) override;
     void wait_for_key() override;
     void pause(unsigned milliseconds) override;
     long long clock_hundredths() override;
@@ -78,6 +89,7 @@ private:
     void deliver_due();
     void idle_until(long long until_us);
     void run_dry();
+    void note_pass();
 
     long long now_us;
     long long clock_base_hundredths;
@@ -91,6 +103,9 @@ private:
     PadPlayers pads;
     std::string console;
     int console_read_count;
+    bool keeping;
+    std::vector<Pass> log;
+    long long polls_at_this_moment;
 };
 
 // Writes palette-index pixels (640 x 480) as an RGB PNG.

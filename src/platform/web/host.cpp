@@ -4,7 +4,7 @@
 // (Asyncify) and ends early when a key arrives; the canvas is drawn at most
 // once per animation frame, and only where the picture changed.
 //
-// A poll that finds no key waits until the clock shows its next hundredth:
+// A poll that finds no key waits until the game's next step falls due:
 // before then the game could see nothing new but a key, and each wake-up of
 // a page costs far more than the game's pass itself.
 #include <emscripten.h>
@@ -29,6 +29,9 @@ namespace {
 
 // Longest single wait while nothing is expected but a key.
 const int KeyWaitMs = 1000;
+// A game that finds its steps due on every pass still lets the page draw
+// and take keys this often.
+const double YieldEveryMs = 50;
 const char* const ResultsFile = "Results.txt";
 
 // Sleeps up to ms, or until page_wake. page_wake is called from the key
@@ -61,6 +64,7 @@ public:
     WebHost()
         : started_ms(emscripten_get_now()),
           start_hundredths(local_hundredths_now()),
+          last_yield_ms(0),
           is_open(false),
           saved_size(0),
           pause_wanted(false),
@@ -103,10 +107,18 @@ public:
         shown = nullptr;
     }
 
-    void poll_until_next_hundredth() override {
+    void poll_until(long long due) override {
         show_changes();
-        if (device().keys.empty()) {
-            wait_for_input(until_next_hundredth());
+        if (!device().keys.empty()) {
+            return;
+        }
+        const double left = (due - start_hundredths) * 10.0 - now_ms();
+        if (left > 0) {
+            wait_for_input(static_cast<int>(std::ceil(left)));
+        } else if (now_ms() - last_yield_ms >= YieldEveryMs) {
+            wait_for_input(0);
+        } else {
+            take_input();
         }
     }
 
@@ -168,6 +180,13 @@ private:
             ms = std::max(0, std::min(ms, static_cast<int>((due - now_us() + 999) / 1000)));
         }
         page_wait(ms);
+        last_yield_ms = now_ms();
+        take_input();
+    }
+
+    // Held keys and controls that fell due repeat; a pad's Start or the
+    // page may have asked for the pause.
+    void take_input() {
         input.emit_due(now_us());
         follow_sides();
         if (input.take_pause_request()) {
@@ -221,20 +240,13 @@ private:
         }
     }
 
-    int until_next_hundredth() const {
-        const double now = now_ms();
-        const double next = (std::floor(now / 10) + 1) * 10;
-        return std::max(1, static_cast<int>(std::ceil(next - now)));
-    }
-
     // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
-        Area a;
-        if (!device().screen.take_changes(&a)) {
-            return;
+        device().screen.take_changes(&changes);
+        for (const Area& a : changes) {
+            picture.show(a);
         }
-        picture.show(a);
     }
 
     void note_results_saved() {
@@ -273,6 +285,8 @@ private:
 
     double started_ms;
     long long start_hundredths;
+    double last_yield_ms;
+    std::vector<Area> changes;
     bool is_open;
     long long saved_size;
     WebInput input;

@@ -15,7 +15,8 @@ void page_opened();
 // The picture the canvas shows, width x height RGBA pixels at left, top of
 // the stage; the page keeps the pointer until the next call.
 void page_picture(const uint32_t* rgba, int width, int height, int left, int top);
-// The part of the picture that changed; it is shown at the next frame.
+// A rectangle of the picture that changed; the rectangles are shown at the
+// next frame.
 void page_changed(int x0, int y0, int x1, int y1);
 void page_toggle_fullscreen();
 // The one line of text under the canvas.

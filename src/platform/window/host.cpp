@@ -1,6 +1,7 @@
 // The face a player sees: an SDL2 window showing the frame buffer, fed by the
-// keyboard and refreshed at most 60 times a second, and only when something
-// was drawn or the window needs repainting.
+// keyboard and refreshed at most 60 times a second, and only where something
+// changed or the window needs repainting.
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
+#include <vector>
 
 #include "keys.h"
 #include "pads.h"
@@ -24,13 +26,29 @@ namespace platform {
 namespace {
 
 volatile sig_atomic_t pending_signal = 0;
+// Written by the signal handler so that a wait on the display ends at once.
+int signal_pipe[2] = {-1, -1};
 
-void on_signal(int sig) { pending_signal = sig; }
+void on_signal(int sig) {
+    pending_signal = sig;
+    if (signal_pipe[1] >= 0) {
+        const char byte = 0;
+        const ssize_t ignored = write(signal_pipe[1], &byte, 1);
+        (void)ignored;
+    }
+}
 
 const long long FrameUs = 1000000 / 60;
-const long long PumpEveryUs = 8000;
-const long long IdlePumpEveryUs = 50000;
-const long long PausedWaitUs = 100000;
+// SDL reads pads, and learns of pads plugged in, only as it pumps its
+// events: often while a pad is connected, about once a second while none is.
+const long long PadPumpEveryUs = 8000;
+const long long PadLookEveryUs = 1000000;
+// An input method may deliver a key's text after the key, another way than
+// the display connection (IBus over D-Bus): pumps follow a key closely.
+const long long KeyFollowUs = 100000;
+const long long KeyFollowEveryUs = 4000;
+// Longest single wait for a key: the wait ends on a key anyway.
+const long long KeyWaitUs = 60LL * 1000000;
 
 class WindowHost : public Host {
 public:
@@ -39,10 +57,10 @@ public:
           started(std::chrono::steady_clock::now()),
           start_hundredths(local_hundredths_now()),
           last_present_us(-FrameUs),
-          last_pump_us(-PumpEveryUs),
+          last_pump_us(-PadLookEveryUs),
+          follow_keys_until_us(-1),
           display_fd(-1),
-          pending(true),
-          pending_area(whole_screen()),
+          pump_soon(true),
           repaint_all(true),
           fullscreen(false),
           fullscreen_wanted(false),
@@ -76,6 +94,9 @@ public:
             }
         }
         // From the moment the window shows, Ctrl+C and SIGTERM close it.
+        if (signal_pipe[0] < 0 && pipe2(signal_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+            signal_pipe[0] = signal_pipe[1] = -1;
+        }
         std::signal(SIGINT, on_signal);
         std::signal(SIGTERM, on_signal);
         fullscreen = settings.fullscreen;
@@ -131,33 +152,18 @@ public:
         SDL_Quit();
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
+        close_signal_pipe();
     }
 
-    void poll_until_next_hundredth() override {
-        if (!device().keys.empty()) {
-            wait_events(0);
-            return;
-        }
-        const long long now = now_us();
-        wait_events((now / 10000 + 1) * 10000 - now);
-    }
+    void poll_until(long long due) override { wait_events((due - start_hundredths) * 10000, true); }
 
     void wait_for_key() override {
         while (device().keys.empty()) {
-            wait_events(100000);
+            wait_events(now_us() + KeyWaitUs, true);
         }
     }
 
-    void pause(unsigned milliseconds) override {
-        const long long end = now_us() + 1000LL * milliseconds;
-        for (;;) {
-            const long long left = end - now_us();
-            if (left <= 0) {
-                break;
-            }
-            wait_events(std::min(left, 100000LL));
-        }
-    }
+    void pause(unsigned milliseconds) override { wait_events(now_us() + 1000LL * milliseconds, false); }
 
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
 
@@ -186,8 +192,19 @@ private:
             SDL_Quit();
             std::signal(SIGINT, SIG_DFL);
             std::signal(SIGTERM, SIG_DFL);
+            close_signal_pipe();
         }
         return false;
+    }
+
+    static void close_signal_pipe() {
+        for (int& fd : signal_pipe) {
+            const int was = fd;
+            fd = -1;
+            if (was >= 0) {
+                ::close(was);
+            }
+        }
     }
 
     long long now_us() const {
@@ -195,21 +212,18 @@ private:
             .count();
     }
 
-    // Handles window events until a key byte waits or max_us have passed,
-    // showing frames as they fall due meanwhile, so that a game that polls
-    // passes once per wait. On X11 the wait is a plain ppoll() of the
-    // display connection, and SDL's event pump runs only when something
-    // came in, after drawing, or every few milliseconds for events that
-    // arrive another way (an input method, pads).
-    void wait_events(long long max_us) {
-        const long long deadline = now_us() + max_us;
+    // Handles window events until the time deadline_us (of now_us) or, when
+    // ends_on_key, until a key byte waits, and shows frames as they fall due
+    // meanwhile. It wakes only for those, for the display's input, for key
+    // repeats and for SDL's pad look-ups; it gathers events at least once.
+    void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
-            collect_changes();
             const long long now = now_us();
-            long long wait = device().keys.empty() ? std::max(0LL, deadline - now) : 0;
-            if (pending) {
-                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now));
+            const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
+            long long wait = over ? 0 : deadline_us - now;
+            if (frame_waiting()) {
+                wait = std::min(wait, std::max(0LL, last_present_us + FrameUs - now));
             }
             const long long repeat_due = repeat.next_due_us();
             if (repeat_due >= 0) {
@@ -226,15 +240,18 @@ private:
             if (!pads_open && last_present_us >= 0) {
                 pads_open = true;
                 pads.open();
+                pump_soon = true;  // pads found now come as events
             }
-            if (!device().keys.empty() || now_us() >= deadline) {
+            if (over || now_us() >= deadline_us || (ends_on_key && !device().keys.empty())) {
                 return;
             }
         }
     }
 
     // Waits up to wait_us for the display to send something, then handles
-    // what came.
+    // what came. SDL's event pump runs only when the display's connection has
+    // something to read, after drawing (which may have read events off it),
+    // and when SDL must look at pads or an input method.
     void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
@@ -244,24 +261,35 @@ private:
             }
             return;
         }
-        // SDL reads pads and hot-plugging only as it pumps: often while a
-        // pad is connected, else now and then (the display's own input
-        // wakes the poll at once).
-        const long long every = players.count() > 0 ? PumpEveryUs : IdlePumpEveryUs;
-        const long long pump_due = last_pump_us + every - now_us();
-        bool pump = pump_due <= 0;
+        long long every = players.count() > 0 ? PadPumpEveryUs : PadLookEveryUs;
+        if (now_us() < follow_keys_until_us) {
+            every = std::min(every, KeyFollowEveryUs);
+        }
+        bool pump = pump_soon || now_us() - last_pump_us >= every;
         if (!pump) {
-            const long long wait = std::min(wait_us, pump_due);
-            struct pollfd p;
-            p.fd = display_fd;
-            p.events = POLLIN;
-            p.revents = 0;
+            const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
+            struct pollfd p[2];
+            p[0].fd = display_fd;
+            p[0].events = POLLIN;
+            p[0].revents = 0;
+            p[1].fd = signal_pipe[0];
+            p[1].events = POLLIN;
+            p[1].revents = 0;
             struct timespec t;
             t.tv_sec = wait / 1000000;
             t.tv_nsec = wait % 1000000 * 1000;
-            pump = ::ppoll(&p, 1, &t, nullptr) > 0 || wait == pump_due;
+            const int ready = ::ppoll(p, signal_pipe[0] >= 0 ? 2 : 1, &t, nullptr);
+            if (ready > 0 && (p[1].revents & POLLIN) != 0) {
+                char bytes[16];
+                while (read(signal_pipe[0], bytes, sizeof(bytes)) > 0) {
+                }
+            }
+            // Awake anyway, SDL looks at pads now rather than wake the
+            // program for that a little later.
+            pump = (ready > 0 && p[0].revents != 0) || now_us() - last_pump_us >= every / 2;
         }
         if (pump) {
+            pump_soon = false;
             SDL_PumpEvents();
             last_pump_us = now_us();
             handle_queued();
@@ -293,6 +321,7 @@ private:
                 }
                 break;
             case SDL_KEYDOWN:
+                follow_keys_until_us = now_us() + KeyFollowUs;
                 caps_lock_changed = true;
                 handle_key_down(ev.key);
                 break;
@@ -361,8 +390,8 @@ private:
         while (halt.active()) {
             check_signal();
             refresh();
-            long long wait = PausedWaitUs;
-            if (pending) {
+            long long wait = KeyWaitUs;
+            if (frame_waiting()) {
                 wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
             }
             gather_events(wait);
@@ -422,38 +451,21 @@ private:
         return r;
     }
 
-    void request_repaint() {
-        pending = true;
-        repaint_all = true;
-        pending_area = whole_screen();
-    }
+    void request_repaint() { repaint_all = true; }
 
-    void collect_changes() {
-        Area changed;
-        if (!device().screen.take_changes(&changed)) {
-            return;
-        }
-        if (pending) {
-            add_area(&pending_area, changed);
-        } else {
-            pending_area = changed;
-        }
-        pending = true;
-    }
+    bool frame_waiting() const { return repaint_all || device().screen.drawn(); }
 
+    // Shows what changed, at most once a frame's time.
     void refresh() {
-        collect_changes();
-        if (!pending) {
+        if (!frame_waiting() || now_us() - last_present_us < FrameUs) {
             return;
         }
-        const long long now = now_us();
-        if (now - last_present_us < FrameUs) {
-            return;
+        device().screen.take_changes(&changes);
+        if (repaint_all || !changes.empty()) {
+            screen.present(changes, repaint_all);
+            last_present_us = now_us();
+            pump_soon = true;  // drawing may have read events off the connection
         }
-        screen.present(pending_area, repaint_all);
-        last_present_us = now;
-        last_pump_us = -PumpEveryUs;  // drawing may have read events off the connection
-        pending = false;
         repaint_all = false;
     }
 
@@ -478,10 +490,11 @@ private:
     long long start_hundredths;
     long long last_present_us;
     long long last_pump_us;
+    long long follow_keys_until_us;
     int display_fd;
-    bool pending;  // something to show at the next frame
-    Area pending_area;
+    bool pump_soon;
     bool repaint_all;
+    std::vector<Area> changes;
     bool fullscreen;
     bool fullscreen_wanted;  // where the toggles handled so far leave it
     bool caps_lock = false;

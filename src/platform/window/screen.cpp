@@ -13,13 +13,6 @@ Area whole_screen() {
     return a;
 }
 
-void add_area(Area* into, const Area& a) {
-    into->x0 = std::min(into->x0, a.x0);
-    into->y0 = std::min(into->y0, a.y0);
-    into->x1 = std::max(into->x1, a.x1);
-    into->y1 = std::max(into->y1, a.y1);
-}
-
 namespace {
 
 void copy_rows(void* pixels, int pitch, const Area& area) {
@@ -63,9 +56,9 @@ void WindowScreen::stop() {
     shown_h = 0;
 }
 
-// Scales only the changed area into the window surface and shows just
-// that part; a new window size repaints everything with black bars.
-void WindowScreen::present(const Area& changed, bool all) {
+// Scales only the changed rectangles into the window surface and shows just
+// those; a new window size repaints everything with black bars.
+void WindowScreen::present(const std::vector<Area>& changes, bool all) {
     SDL_Surface* target = SDL_GetWindowSurface(window);
     if (target == nullptr) {
         return;
@@ -80,23 +73,32 @@ void WindowScreen::present(const Area& changed, bool all) {
     if (repaint_all) {
         fill_bars(target);
     }
-    const Area area = repaint_all ? whole_screen() : changed;
-    SDL_Rect to;
-    if (target->format->BytesPerPixel == 4) {
-        to = scale_into(target, area);
-    } else {
-        to = blit_whole(target);
+    shown_rects.clear();
+    if (target->format->BytesPerPixel != 4) {
+        shown_rects.push_back(blit_whole(target));
+    } else if (!SDL_MUSTLOCK(target) || SDL_LockSurface(target) == 0) {
+        const SDL_PixelFormat* f = target->format;
+        PictureScale::Format format;
+        format.r_shift = f->Rshift;
+        format.g_shift = f->Gshift;
+        format.b_shift = f->Bshift;
+        format.opaque = f->Amask;
+        if (repaint_all) {
+            shown_rects.push_back(scale_into(target, whole_screen(), format));
+        } else {
+            for (const Area& a : changes) {
+                shown_rects.push_back(scale_into(target, a, format));
+            }
+        }
+        if (SDL_MUSTLOCK(target)) {
+            SDL_UnlockSurface(target);
+        }
     }
-    SDL_Rect shown[3];
-    int count = 0;
-    if (to.w > 0 && to.h > 0) {
-        shown[count++] = to;
-    }
-    count += draw_notes(target, to, repaint_all, shown + count);
+    draw_notes(target, repaint_all);
     if (repaint_all) {
         SDL_UpdateWindowSurface(window);
-    } else if (count > 0) {
-        SDL_UpdateWindowSurfaceRects(window, shown, count);
+    } else if (!shown_rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window, shown_rects.data(), static_cast<int>(shown_rects.size()));
     }
 }
 
@@ -140,28 +142,30 @@ void WindowScreen::lay_out_notes_for(int window_w, int window_h) {
     }
 }
 
-// Draws the notes that the picture just painted (or everything, with all)
-// overlaps; returns how many window rectangles it put in shown (at most two).
-int WindowScreen::draw_notes(SDL_Surface* target, const SDL_Rect& painted, bool all, SDL_Rect* shown) {
+// Draws again the notes that a rectangle just painted overlaps (every note,
+// with all), and adds the places of those drawn to the rectangles shown.
+void WindowScreen::draw_notes(SDL_Surface* target, bool all) {
     if (!notes.paused && !notes.caps_lock) {
-        return 0;
+        return;
     }
     if (notes_w != target->w || notes_h != target->h) {
         lay_out_notes_for(target->w, target->h);
     }
-    int count = 0;
-    for (size_t i = 0; i < note_boxes.size() && count < 2; i++) {
+    const size_t painted = shown_rects.size();
+    for (size_t i = 0; i < note_boxes.size(); i++) {
         SDL_Rect place = {note_boxes[i].x, note_boxes[i].y, note_boxes[i].w, note_boxes[i].h};
-        SDL_Rect overlap;
-        if (note_art[i] == nullptr || (!all && !SDL_IntersectRect(&place, &painted, &overlap))) {
+        bool overlaps = all;
+        for (size_t r = 0; r < painted && !overlaps; r++) {
+            overlaps = SDL_HasIntersection(&place, &shown_rects[r]) == SDL_TRUE;
+        }
+        if (note_art[i] == nullptr || !overlaps) {
             continue;
         }
         SDL_BlitSurface(note_art[i], nullptr, target, &place);  // clips place to the window
         if (place.w > 0 && place.h > 0) {
-            shown[count++] = place;
+            shown_rects.push_back(place);
         }
     }
-    return count;
 }
 
 // Black around the picture; the picture paints the rest.
@@ -182,7 +186,7 @@ void WindowScreen::fill_bars(SDL_Surface* target) {
     }
 }
 
-SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
+SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area, const PictureScale::Format& format) {
     int wx0, wy0, wx1, wy1;
     scale.shown_area(area.x0, area.y0, area.x1, area.y1, &wx0, &wy0, &wx1, &wy1);
     SDL_Rect to;
@@ -190,21 +194,8 @@ SDL_Rect WindowScreen::scale_into(SDL_Surface* target, const Area& area) {
     to.y = scale.top() + wy0;
     to.w = wx1 - wx0 + 1;
     to.h = wy1 - wy0 + 1;
-    if (SDL_MUSTLOCK(target) && SDL_LockSurface(target) != 0) {
-        to.w = 0;
-        return to;
-    }
-    const SDL_PixelFormat* f = target->format;
-    PictureScale::Format format;
-    format.r_shift = f->Rshift;
-    format.g_shift = f->Gshift;
-    format.b_shift = f->Bshift;
-    format.opaque = f->Amask;
     scale.paint(device().screen.pixels(), Palette, format, static_cast<uint8_t*>(target->pixels), target->pitch, wx0,
                 wy0, wx1, wy1);
-    if (SDL_MUSTLOCK(target)) {
-        SDL_UnlockSurface(target);
-    }
     return to;
 }
 
