@@ -156,7 +156,7 @@ public:
     }
 
     // What the page reports.
-    void fit(int width, int height) { picture.fit(width, height); }
+    void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
     void pause_soon() {
         pause_wanted = true;
@@ -309,9 +309,9 @@ Host* create_window_host() { return new WebHost(); }
 // bytes, so the game looks at once.
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height) {
+EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     if (platform::WebHost* host = platform::shown) {
-        host->fit(width, height);
+        host->fit(width, height, ratio);
     }
 }
 

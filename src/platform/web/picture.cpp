@@ -13,17 +13,19 @@ const PictureScale::Format CanvasFormat = {0, 8, 16, 0xFF000000u};
 
 }  // namespace
 
-WebPicture::WebPicture() : stage_w(0), stage_h(0) {
+WebPicture::WebPicture() : stage_w(0), stage_h(0), note_size(1) {
     notes.paused = false;
     notes.caps_lock = false;
 }
 
-void WebPicture::fit(int width, int height) {
+void WebPicture::fit(int width, int height, int ratio) {
     width = std::max(width, 1);
     height = std::max(height, 1);
-    if (width != stage_w || height != stage_h || rgba.empty()) {
+    ratio = std::max(ratio, 1);
+    if (width != stage_w || height != stage_h || ratio != note_size || rgba.empty()) {
         stage_w = width;
         stage_h = height;
+        note_size = ratio;
         scale.fit(width, height);
         rgba.assign(static_cast<size_t>(scale.width()) * scale.height(), CanvasFormat.opaque);
         lay_out_notes_now();
@@ -65,7 +67,7 @@ void WebPicture::paint(int wx0, int wy0, int wx1, int wy1) {
 // picture wherever the picture is painted under it.
 void WebPicture::lay_out_notes_now() {
     note_art.clear();
-    for (const NoteBox& box : lay_out_notes(notes, scale)) {
+    for (const NoteBox& box : lay_out_notes(notes, scale, note_size)) {
         Note note;
         note.box = box;
         note.box.x -= scale.left();

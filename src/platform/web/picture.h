@@ -17,9 +17,10 @@ namespace platform {
 class WebPicture {
 public:
     WebPicture();
-    // Lays the picture out on a stage of width x height device pixels and
-    // hands it to the page, painted whole.
-    void fit(int width, int height);
+    // Lays the picture out on a stage of width x height device pixels, with
+    // ratio device pixels a CSS pixel, and hands it to the page, painted
+    // whole.
+    void fit(int width, int height, int ratio);
     // Paints the screen pixels of area afresh and tells the page.
     void show(const Area& area);
     // The notes to show from now on; a change repaints the whole picture.
@@ -37,6 +38,7 @@ private:
     PictureScale scale;
     std::vector<uint32_t> rgba;
     int stage_w, stage_h;
+    int note_size;  // the least size of the notes' letters (notes.h)
     NoteState notes;
     std::vector<Note> note_art;
 };
