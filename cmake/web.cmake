@@ -14,6 +14,11 @@ target_link_options(brixel-ai PRIVATE
   "-sASYNCIFY=1"
   "-sASYNCIFY_STACK_SIZE=65536"
   "-sSINGLE_FILE=1"
+  # The page makes a fresh game to play again, as a new start of the program.
+  "-sMODULARIZE=1"
+  "-sEXPORT_NAME=createBrixel"
+  # The picture grows with the screen.
+  "-sALLOW_MEMORY_GROWTH=1"
   "-sENVIRONMENT=web"
   "-sMINIFY_HTML=0"
   "-sEXPORTED_RUNTIME_METHODS=['FS']"

@@ -91,6 +91,65 @@ TEST(PadPlayers, StickAndDpadHoldOneDirectionThatRepeatsUntilLetGo) {
     EXPECT_EQ(Drain(), "135");
 }
 
+TEST(PadPlayers, AStickPressesPastItsLineAndLetsGoOnlyWellInside) {
+    reset_device();
+    KeyRepeat repeat;
+    PadPlayers pads(&repeat);
+    UsePadsForMenu();
+    pads.connected(1);
+    const struct {
+        int value;
+        const char* gives;
+    } moves[] = {
+        {15000, ""},                  // short of the press line
+        {17000, "P"},                 // past it: down
+        {13000, ""},                  // between the lines: still held, no second press
+        {17000, ""},                  //
+        {11000, ""},                  // inside the release line: let go
+        {16500, "P"},                 // a new press
+        {-17000, "H"},                // straight across to up
+        {0, ""},       {-13000, ""},  // between the lines from rest: nothing
+    };
+    for (const auto& m : moves) {
+        pads.stick(1, PadUp, PadDown, m.value, 0);
+        const std::string want = m.gives[0] != 0 ? std::string(1, '\0') + m.gives : "";
+        EXPECT_EQ(Drain(), want) << "stick at " << m.value;
+    }
+}
+
+// On-screen controls drawn for one side play that side, whatever pads came
+// before, and leave the pads' own places as they were.
+TEST(PadPlayers, ControlsGivenASidePlayItAndTakeNoPadsPlace) {
+    reset_device();
+    KeyRepeat repeat;
+    PadPlayers pads(&repeat);
+    UsePadsForTwoHumans();
+    pads.connected(100, 1);  // the right-hand set first
+    pads.connected(3);       // still the first pad: the left player
+    pads.connected(100, 0);  // already there: stays on the right
+    pads.connected(101, 0);
+    pads.connected(4);
+    for (int pad : {100, 3, 101, 4}) {
+        Tap(&pads, pad, PadA);
+    }
+    EXPECT_EQ(Drain(), "\\11\\");
+}
+
+TEST(PadPlayers, EveryControlLeavesAPageAndBackLeavesTheDifficulty) {
+    reset_device();
+    KeyRepeat repeat;
+    PadPlayers pads(&repeat);
+    pads.connected(1);
+    UsePadsForAnyKey();
+    for (int c = 0; c < PadControlCount; c++) {
+        Tap(&pads, 1, static_cast<PadControl>(c));
+        EXPECT_EQ(Drain(), "\r") << "control " << c;
+    }
+    UsePadsForDifficulty();
+    Tap(&pads, 1, PadBack);
+    EXPECT_EQ(Drain(), "5");
+}
+
 // Start pauses in the games only; while paused a button ends the pause and
 // types nothing, a stick is only followed, and Start itself resumes.
 TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {

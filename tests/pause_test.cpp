@@ -91,6 +91,28 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     EXPECT_TRUE(lay_out_notes(none, picture).empty());
 }
 
+// A page on a phone (three device pixels a CSS pixel) asks for letters of
+// at least three pixels; they never grow past forty letters across.
+TEST(Notes, GrowForADenseScreenWhileTheyFit) {
+    const struct {
+        int w, h;
+        int least;
+        int size;
+    } cases[] = {{1170, 877, 3, 3}, {1170, 877, 1, 1}, {1280, 960, 3, 3}, {480, 360, 3, 1}, {320, 240, 4, 1}};
+    NoteState both;
+    both.paused = true;
+    both.caps_lock = true;
+    for (const auto& c : cases) {
+        PictureScale picture;
+        picture.fit(c.w, c.h);
+        for (const NoteBox& box : lay_out_notes(both, picture, c.least)) {
+            EXPECT_EQ(box.size, c.size) << c.w << " x " << c.h << ", at least " << c.least;
+            EXPECT_LE(box.x + box.w, picture.left() + picture.width()) << c.w;
+            EXPECT_LE(box.y + box.h, picture.top() + picture.height()) << c.w;
+        }
+    }
+}
+
 TEST(Notes, WrapAtSpacesInANarrowWindow) {
     PictureScale picture;
     picture.fit(320, 240);  // room for 38 letters

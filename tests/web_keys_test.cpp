@@ -54,6 +54,8 @@ TEST(WebKeys, GiveTheWindowsBytesAndLeaveTheBrowsersShortcuts) {
         // Alt+Enter and F11 toggle fullscreen, as in the window.
         {"Enter", "Enter", false, true, false, platform::KeyToggleFullscreen, "", false},
         {"F11", "F11", false, false, false, platform::KeyToggleFullscreen, "", false},
+        // Pause halts the game, as in the window.
+        {"Pause", "Pause", false, false, false, platform::KeyPause, "", false},
     };
     for (const Case& c : cases) {
         const WebKeyEvent press = {c.key, c.code, c.ctrl, c.alt, c.meta};
@@ -76,6 +78,11 @@ TEST(WebKeys, KeyPlacesNameTheirUsages) {
     EXPECT_EQ(platform::usage_of_code("Numpad9"), platform::hid::Keypad9);
     EXPECT_EQ(platform::usage_of_code("Numpad0"), platform::hid::Keypad0);
     EXPECT_EQ(platform::usage_of_code("NumpadDecimal"), platform::hid::KeypadPeriod);
+    // Modifiers and locks, so that they end no pause.
+    for (const char* modifier : {"ShiftLeft", "ShiftRight", "ControlLeft", "AltRight", "MetaLeft", "OSRight",
+                                 "CapsLock", "NumLock", "ScrollLock"}) {
+        EXPECT_TRUE(platform::is_modifier_key(platform::usage_of_code(modifier))) << modifier;
+    }
     for (const char* unknown : {"", "Key", "KeyAB", "Keya", "F0", "F13", "F1x", "Digit10", "Numpad10", "Lang1"}) {
         EXPECT_EQ(platform::usage_of_code(unknown), 0) << unknown;
     }

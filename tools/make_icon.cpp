@@ -1,7 +1,11 @@
 // Makes the desktop icon from the game's own cells (DrawIcon): PNGs at the
 // hicolor sizes, and a scalable SVG of the same cells as laid out at 256.
+// With --site, the icons a web app's manifest names instead: 192 and 512
+// pixels, and a maskable one whose cells lie within the circle that every
+// home screen's mask keeps, on the page's black.
 //
-// Usage: make_icon OUTDIR   (writes OUTDIR/SIZE.png for each size, OUTDIR/icon.svg)
+// Usage: make_icon OUTDIR          (OUTDIR/SIZE.png for each size, OUTDIR/icon.svg)
+//        make_icon --site OUTDIR   (OUTDIR/icon-192.png, icon-512.png, icon-maskable-512.png)
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -40,17 +44,59 @@ static bool WriteSvg(const std::string& path) {
     return std::fclose(f) == 0 && written;
 }
 
+static bool WriteIcon(const std::string& path, int size) {
+    std::vector<uint32_t> rgba(static_cast<size_t>(size) * size);
+    DrawIcon(size, rgba.data());
+    return WriteRgbaPng(path, rgba.data(), size, size);
+}
+
+// The mask keeps a circle of four fifths of the icon's width: the cells,
+// drawn at 11/16 of the size, reach no further from the middle.
+static bool WriteMaskable(const std::string& path, int size) {
+    const int inner = size * 11 / 16;
+    std::vector<uint32_t> cells(static_cast<size_t>(inner) * inner);
+    DrawIcon(inner, cells.data());
+    std::vector<uint32_t> rgba(static_cast<size_t>(size) * size, 0x000000FFu);
+    const int at = (size - inner) / 2;
+    for (int y = 0; y < inner; y++) {
+        for (int x = 0; x < inner; x++) {
+            const uint32_t p = cells[static_cast<size_t>(y) * inner + x];
+            if ((p & 0xFF) != 0) {
+                rgba[static_cast<size_t>(at + y) * size + at + x] = p;
+            }
+        }
+    }
+    return WriteRgbaPng(path, rgba.data(), size, size);
+}
+
+static int WriteSiteIcons(const std::string& dir) {
+    const struct {
+        const char* name;
+        int size;
+        bool maskable;
+    } icons[] = {{"icon-192.png", 192, false}, {"icon-512.png", 512, false}, {"icon-maskable-512.png", 512, true}};
+    for (const auto& icon : icons) {
+        const std::string path = dir + "/" + icon.name;
+        if (!(icon.maskable ? WriteMaskable(path, icon.size) : WriteIcon(path, icon.size))) {
+            std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--site") {
+        return WriteSiteIcons(argv[2]);
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--site] OUTDIR\n", argv[0]);
         return 2;
     }
     const std::string dir = argv[1];
     for (const int size : Sizes) {
-        std::vector<uint32_t> rgba(static_cast<size_t>(size) * size);
-        DrawIcon(size, rgba.data());
         const std::string path = dir + "/" + std::to_string(size) + ".png";
-        if (!WriteRgbaPng(path, rgba.data(), size, size)) {
+        if (!WriteIcon(path, size)) {
             std::fprintf(stderr, "make_icon: cannot write %s\n", path.c_str());
             return 1;
         }

@@ -122,8 +122,10 @@ async function measureKeyToPixel(url, presses) {
         if (bench.pressedAt === 0) {
           return;
         }
-        // The second entry, "Play alone", is light green when highlighted.
-        const row = this.getImageData(50, 200, 200, 8).data;
+        // The second entry, "Play alone", is light green when highlighted;
+        // the canvas holds the picture at the page's scale.
+        const m = this.canvas.width / 640;
+        const row = this.getImageData(50 * m, 200 * m, 200 * m, 8 * m).data;
         let green = false;
         for (let i = 0; i < row.length; i += 4) {
           green = green || (row[i] === 0x55 && row[i + 1] === 0xff && row[i + 2] === 0x55);

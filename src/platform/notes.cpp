@@ -73,8 +73,8 @@ NoteBox make_box(const char* text, int colour, int size, const PictureScale& pic
 
 }  // namespace
 
-std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& picture) {
-    const int size = std::max(1, picture.height() / ScreenHeight);
+std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& picture, int least_size) {
+    const int size = std::max({1, picture.height() / ScreenHeight, std::min(least_size, picture.width() / (8 * 40))});
     std::vector<NoteBox> boxes;
     if (state.caps_lock) {
         NoteBox box = make_box(CapsLockNote, 14, size, picture);

@@ -25,8 +25,10 @@ struct NoteBox {
 };
 
 // The boxes of the notes of this state over the picture laid out in
-// picture (already fitted to the window), the top one first.
-std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& picture);
+// picture (already fitted to the window), the top one first. A face whose
+// pixels are small (a page on a dense screen) asks for letters of at least
+// least_size pixels a font pixel, as far as forty letters still fit across.
+std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& picture, int least_size = 1);
 
 // Paints a whole box into 32-bit pixels whose top-left is the box's own
 // top-left, `pitch` bytes a row, in the format of PictureScale::paint.

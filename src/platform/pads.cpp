@@ -4,6 +4,14 @@
 
 namespace platform {
 
+namespace {
+
+// Far enough to be meant, and a little less to let go.
+const int StickPress = 16000;
+const int StickRelease = 12000;
+
+}  // namespace
+
 PadPlayers::PadPlayers(KeyRepeat* r, Pause* p) : repeat(r), pause(p), generation(-1), pause_requested(false) {}
 
 PadPlayers::Pad* PadPlayers::find(int pad) {
@@ -15,17 +23,18 @@ PadPlayers::Pad* PadPlayers::find(int pad) {
     return nullptr;
 }
 
-void PadPlayers::connected(int pad) {
+void PadPlayers::connected(int pad, int fixed_place) {
     if (find(pad) != nullptr) {
         return;
     }
     Pad p;
     p.id = pad;
-    p.place = 0;
-    for (bool taken = true; taken; p.place += taken ? 1 : 0) {
+    p.fixed = fixed_place >= 0;
+    p.place = p.fixed ? fixed_place : 0;
+    for (bool taken = !p.fixed; taken; p.place += taken ? 1 : 0) {
         taken = false;
         for (const Pad& other : pads) {
-            taken = taken || other.place == p.place;
+            taken = taken || (!other.fixed && other.place == p.place);
         }
     }
     for (bool& h : p.held)
@@ -109,6 +118,15 @@ void PadPlayers::control(int pad, PadControl c, bool down, long long now_us, boo
         device().keys.push(static_cast<unsigned char>(b));
     }
     repeat->press(source(pad, c), map->bytes[c], now_us);
+}
+
+void PadPlayers::stick(int pad, PadControl minus, PadControl plus, int value, long long now_us) {
+    const int held = -StickRelease > value ? -1 : (value > StickRelease ? 1 : 0);
+    const int pressed = -StickPress > value ? -1 : (value > StickPress ? 1 : 0);
+    if (pressed != 0 || held == 0) {
+        control(pad, minus, pressed < 0, now_us, true);
+        control(pad, plus, pressed > 0, now_us, true);
+    }
 }
 
 }  // namespace platform

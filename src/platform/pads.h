@@ -26,8 +26,9 @@ public:
     // plays the left side of a two-sided map, the second the right. A pad
     // that goes frees its place and the others keep theirs, so a player
     // whose pad is plugged in again is back on their own side. Ids are the
-    // face's own.
-    void connected(int pad);
+    // face's own. A pad given a place (an on-screen set of controls drawn
+    // for one side) always plays that place and takes none from the others.
+    void connected(int pad, int fixed_place = -1);
     void removed(int pad);
     void clear();
     int count() const { return static_cast<int>(pads.size()); }
@@ -35,6 +36,10 @@ public:
     // A control went down or up; d-pad and stick directions are reported
     // separately (stick true) and a direction is held while either holds it.
     void control(int pad, PadControl c, bool down, long long now_us, bool stick = false);
+    // A stick axis moved, from -32768 to 32767: past a press line the
+    // direction goes down, inside a release line it lets go, and in between
+    // it stays as it was, so a stick resting near the line does not chatter.
+    void stick(int pad, PadControl minus, PadControl plus, int value, long long now_us);
 
     // Called as the face waits: once the shell set new maps, held controls
     // give nothing more until pressed again (they would repeat the last
@@ -52,6 +57,7 @@ private:
     struct Pad {
         int id;
         int place;
+        bool fixed;
         bool held[PadControlCount];
         bool dpad[4];
         bool stick[4];

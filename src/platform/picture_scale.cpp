@@ -159,6 +159,11 @@ void PictureScale::shown_area(int x0, int y0, int x1, int y1, int* wx0, int* wy0
 
 void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* pixels,
                          int pitch, int wx0, int wy0, int wx1, int wy1) const {
+    paint_picture(screen, colours, format, pixels + top_ * pitch + left_ * 4, pitch, wx0, wy0, wx1, wy1);
+}
+
+void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* picture,
+                                 int pitch, int wx0, int wy0, int wx1, int wy1) const {
     uint32_t plain[PaletteSize];
     for (int i = 0; i < PaletteSize; i++) {
         const uint32_t c = colours[i];
@@ -167,11 +172,11 @@ void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const F
     }
     for (int wy = wy0; wy <= wy1; wy++) {
         const Taps& ty = rows[wy];
-        uint32_t* out = reinterpret_cast<uint32_t*>(pixels + (top_ + wy) * pitch) + left_;
+        uint32_t* out = reinterpret_cast<uint32_t*>(picture + wy * pitch);
         // A whole multiple repeats each row: copy the one above when it
         // shows the same screen row.
         if (mode_ == Whole && wy > wy0 && rows[wy - 1].src[0] == ty.src[0]) {
-            const uint32_t* above = reinterpret_cast<const uint32_t*>(pixels + (top_ + wy - 1) * pitch) + left_;
+            const uint32_t* above = reinterpret_cast<const uint32_t*>(picture + (wy - 1) * pitch);
             std::copy(above + wx0, above + wx1 + 1, out + wx0);
             continue;
         }

@@ -52,6 +52,10 @@ public:
     };
     void paint(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* pixels, int pitch,
                int wx0, int wy0, int wx1, int wy1) const;
+    // The same into pixels that hold the picture alone, from its top-left
+    // (the page's canvas, which the page places itself).
+    void paint_picture(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* picture,
+                       int pitch, int wx0, int wy0, int wx1, int wy1) const;
 
 private:
     // Up to three screen pixels along one axis, weights summing to 256.

@@ -138,9 +138,13 @@ int append_to_file(int fd, const std::string& bytes) {
     }
     off_t start = -1;
     reason = write_all(fd, bytes, &start);
+#ifndef __EMSCRIPTEN__
+    // In the browser the log is the page's copy in memory: the face's
+    // persist_files puts it in the page's storage, merged with other tabs'.
     if (reason == 0 && ::fsync(fd) != 0) {
         reason = errno;
     }
+#endif
     if (reason != 0) {
         cut_back(fd, start, bytes.size());
     }

@@ -25,6 +25,7 @@ void UsePadsForDifficulty() {
     map.bytes[platform::PadUp] = "4";
     map.bytes[platform::PadA] = "1";
     map.bytes[platform::PadB] = "5";
+    map.bytes[platform::PadBack] = "5";
     platform::set_pad_maps(&map, nullptr);
 }
 

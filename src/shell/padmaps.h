@@ -5,7 +5,7 @@
 //
 //   menu          D-pad or left stick up/down: the arrows; A or Start: Enter
 //   difficulty    D-pad left, down, right, up: paces 1, 2, 3, 4 (A: 1 too);
-//                 B: back to the menu (5)
+//                 B or Back: back to the menu (5)
 //   one human     left/right/down (D-pad or stick): the arrows; A: x (turn
 //                 clockwise); B: the up arrow (turn anticlockwise); D-pad
 //                 up or Y: Space (drop); Back: q (end the game); Start

@@ -12,6 +12,7 @@ const puppeteer = require("puppeteer-core");
 
 const root = path.resolve(__dirname, "../..");
 const pagePath = process.env.BRIXEL_PAGE || path.join(root, "build/web/brixel-ai.html");
+const sitePath = path.join(path.dirname(pagePath), "site");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
 // Serves the page alone, as any static web server would.
@@ -27,6 +28,37 @@ async function servePage() {
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
   const url = `http://127.0.0.1:${server.address().port}/brixel-ai.html`;
   return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+}
+
+const ContentTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".webmanifest": "application/manifest+json",
+  ".png": "image/png",
+};
+
+// Serves the files of a folder, as any static web server would, until
+// stopped; stopping also drops every open connection, as a server gone is.
+async function serveFolder(folder) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    const file = path.join(folder, name);
+    if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { "Content-Type": ContentTypes[path.extname(file)] || "application/octet-stream" });
+    fs.createReadStream(file).pipe(res);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () =>
+      new Promise((resolve) => {
+        server.close(resolve);
+        server.closeAllConnections();
+      }),
+  };
 }
 
 async function launchChromium(profile) {
@@ -74,12 +106,12 @@ async function newPage(browser, width = 800, height = 600) {
   return page;
 }
 
-// The canvas's pixels as RGB bytes, 640 x 480.
-async function canvasRgb(page) {
-  const base64 = await page.evaluate(() => {
+// The canvas's pixels as RGB bytes, all of them: { width, height, rgb }.
+async function canvasPixels(page) {
+  const [width, height, base64] = await page.evaluate(() => {
     const canvas = document.getElementById("screen");
-    const data = canvas.getContext("2d").getImageData(0, 0, 640, 480).data;
-    const rgb = new Uint8Array(640 * 480 * 3);
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
     for (let i = 0, j = 0; i < data.length; i += 4) {
       rgb[j++] = data[i];
       rgb[j++] = data[i + 1];
@@ -89,9 +121,29 @@ async function canvasRgb(page) {
     for (let i = 0; i < rgb.length; i += 0x8000) {
       text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     }
-    return btoa(text);
+    return [canvas.width, canvas.height, btoa(text)];
   });
-  return Buffer.from(base64, "base64");
+  return { width, height, rgb: Buffer.from(base64, "base64") };
+}
+
+// The game's 640 x 480 picture as RGB bytes, read off a canvas that shows
+// it at a whole multiple.
+async function canvasRgb(page) {
+  const shown = await canvasPixels(page);
+  const m = shown.width / 640;
+  if (!Number.isInteger(m) || shown.height !== 480 * m) {
+    throw new Error(`the canvas is ${shown.width} x ${shown.height}, not a whole multiple of 640 x 480`);
+  }
+  if (m === 1) {
+    return shown.rgb;
+  }
+  const rgb = Buffer.alloc(640 * 480 * 3);
+  for (let y = 0; y < 480; y++) {
+    for (let x = 0; x < 640; x++) {
+      shown.rgb.copy(rgb, (y * 640 + x) * 3, (y * m * shown.width + x * m) * 3, (y * m * shown.width + x * m) * 3 + 3);
+    }
+  }
+  return rgb;
 }
 
 // Reads the PNGs the headless twin writes: 8-bit RGB, no filter.
@@ -128,16 +180,17 @@ function readPng(file) {
   return { width, height, rgb };
 }
 
-// Pixels that differ between two 640 x 480 RGB pictures, outside the
-// rectangle skip ({x0, y0, x1, y1}, inclusive) if given.
-function countDifferences(a, b, skip) {
+// Pixels that differ between two RGB pictures of width x height (640 x 480
+// unless given), outside the rectangle skip ({x0, y0, x1, y1}, inclusive)
+// if given.
+function countDifferences(a, b, skip, width = 640, height = 480) {
   let n = 0;
-  for (let y = 0; y < 480; y++) {
-    for (let x = 0; x < 640; x++) {
+  for (let y = 0; y < height; y++) {
+    for (let x = 0; x < width; x++) {
       if (skip && x >= skip.x0 && x <= skip.x1 && y >= skip.y0 && y <= skip.y1) {
         continue;
       }
-      const i = (y * 640 + x) * 3;
+      const i = (y * width + x) * 3;
       if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) {
         n++;
       }
@@ -164,11 +217,14 @@ async function waitFor(what, check, timeoutMs = 10000) {
 module.exports = {
   root,
   pagePath,
+  sitePath,
   servePage,
+  serveFolder,
   openBrowser,
   newPage,
   launchChromium,
   scratchFolder,
+  canvasPixels,
   canvasRgb,
   readPng,
   countDifferences,

@@ -2,8 +2,6 @@
 // pages equal the headless twin's, games are played by keys to their end and
 // recorded exactly as the desktop writes them, the records survive reloads
 // and restarts, and floods of keys, resizes and a hidden tab lose nothing.
-//
-// BRIXEL_BUILD names the desktop test build, for the headless twin's tools.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -14,110 +12,23 @@ const { test } = require("node:test");
 const { pathToFileURL } = require("node:url");
 const web = require("./browser.js");
 
-const build = path.resolve(process.env.BRIXEL_BUILD || path.join(web.root, "build/check"));
-
-// A tool of the desktop test build, wherever that build puts its programs.
-function buildTool(name) {
-  const places = ["tests", ".", "bin"].map((folder) => path.join(build, folder, name));
-  const found = places.find((place) => fs.existsSync(place));
-  assert.ok(found, `${name} is not in ${build}`);
-  return found;
-}
-const scratch = web.scratchFolder("twin");
-process.on("exit", () => fs.rmSync(scratch, { recursive: true, force: true }));
-
-// The demonstration plays in the right half in its own time.
-const DemoArea = { x0: 319, y0: 49, x1: 639, y1: 479 };
-
-// Runs a tool of the headless twin that saves a picture (its first
-// argument, or its last for render_page) and reads it.
-function twinPicture(name, tool, args, cwd = scratch) {
-  const file = path.join(scratch, name);
-  execFileSync(tool, path.basename(tool) === "render_page" ? [...args, file] : [file, ...args], { cwd });
-  return web.readPng(file).rgb;
-}
-
-execFileSync(buildTool("menu_snapshot"), [path.join(scratch, "open.png"), path.join(scratch, "down.png")]);
-const menuOpen = web.readPng(path.join(scratch, "open.png")).rgb;
-const menuDown = web.readPng(path.join(scratch, "down.png")).rgb;
-
-async function shows(page, want, skip, what) {
-  let differing = -1;
-  try {
-    await web.waitFor(what, async () => {
-      differing = web.countDifferences(await web.canvasRgb(page), want, skip);
-      return differing === 0;
-    });
-  } catch (e) {
-    if (process.env.BRIXEL_SHOTS) {
-      await page.screenshot({ path: path.join(process.env.BRIXEL_SHOTS, `${what.replace(/\W+/g, "-")}.png`) });
-    }
-    assert.fail(`the canvas differs from ${what} in ${differing} pixels`);
-  }
-}
-
-const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function press(page, key, count = 1) {
-  for (let i = 0; i < count; i++) {
-    await page.keyboard.press(key);
-    await pause(20);
-  }
-}
-
-async function openGame(session, url) {
-  const page = await web.newPage(session.browser);
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  page.problems = problems;
-  await page.goto(url);
-  await shows(page, menuOpen, DemoArea, "the menu");
-  return page;
-}
-
-async function recordsInPage(page) {
-  return page.evaluate(() => {
-    try {
-      return new TextDecoder().decode(Module.FS.readFile("/home/web_user/Results.txt"));
-    } catch (e) {
-      return "";
-    }
-  });
-}
-
-// Clicks "Download Results.txt" and returns the file the browser saved.
-async function download(session, page) {
-  fs.rmSync(session.downloads, { recursive: true, force: true });
-  fs.mkdirSync(session.downloads);
-  const cdp = await session.browser.target().createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads });
-  await page.click("#download");
-  const file = await web.waitFor("the download", () => {
-    const names = fs.readdirSync(session.downloads).filter((n) => !n.endsWith(".crdownload"));
-    return names.length === 1 ? path.join(session.downloads, names[0]) : null;
-  });
-  assert.equal(path.basename(file), "Results.txt");
-  return fs.readFileSync(file, "latin1");
-}
-
-// Hard-drops pieces until the player's field is gone from the screen: the
-// game is over. Each drop follows a look at the screen, so no key reaches
-// the results, which any key would leave; one that comes during "Game Over"
-// is thrown away.
-async function dropUntilOver(page, fieldX) {
-  const end = Date.now() + 60000;
-  while (Date.now() < end) {
-    const frame = await page.evaluate(
-      (x) => Array.from(document.getElementById("screen").getContext("2d").getImageData(x, 200, 1, 1).data),
-      fieldX,
-    );
-    if (frame[0] !== 0x55 || frame[1] !== 0xff || frame[2] !== 0x55) {
-      return;
-    }
-    await press(page, "Space");
-  }
-  assert.fail("the game did not end");
-}
+const {
+  buildTool,
+  scratch,
+  DemoArea,
+  twinPicture,
+  menuOpen,
+  menuDown,
+  shows,
+  pause,
+  press,
+  openGame,
+  recordsInPage,
+  download,
+  dropUntilOver,
+  resume,
+  showsScaledMenu,
+} = require("./play.js");
 
 // One record as the desktop writes it: name line and four figures, and the
 // computer's pace when it played.
@@ -266,9 +177,12 @@ test("two tabs of the page keep each other's records", async () => {
   try {
     const first = await openGame(session, server.url);
     const second = await openGame(session, server.url);
+    // Each tab was hidden behind the other, which paused it.
     await first.bringToFront();
+    await resume(first);
     const one = await playToResults(session, first, "", "alone");
     await second.bringToFront();
+    await resume(second);
     const both = await playToResults(session, second, one, "alone");
     await first.bringToFront();
     await first.reload();
@@ -303,6 +217,7 @@ test("a key flood, a resize storm and a hidden tab during a game neither hang th
     assert.equal(await page.evaluate(() => document.visibilityState), "hidden");
     await page.bringToFront();
     await other.close();
+    await resume(page);
 
     await playToResultsFromGame(session, page);
     const size = await page.evaluate(() => [
@@ -333,52 +248,52 @@ async function playToResultsFromGame(session, page) {
   await shows(page, menuOpen, DemoArea, "the menu after the results");
 }
 
-test("the canvas takes the largest whole multiple that fits, scales down below 640 x 480, and Alt+Enter toggles fullscreen", async () => {
+test("the canvas shows the picture as the window scales it, and Alt+Enter toggles fullscreen", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("scale");
   try {
     const page = await openGame(session, server.url);
-    for (const [width, height] of [
-      [800, 600],
-      [1400, 1100],
-      [1920, 1080],
-      [2000, 1600],
-      [480, 400],
+    // A whole multiple where it fills most of the room (a maximised
+    // browser on a 1920 x 1080 screen too), sharp bilinear on a laptop,
+    // smooth below 640 x 480.
+    for (const [width, height, want] of [
+      [800, 600, [640, 480]],
+      [1400, 1100, [1280, 960]],
+      [1920, 969, [1280, 960]],
+      [1280, 800, null],
+      [2000, 1600, [1920, 1440]],
+      [480, 400, null],
     ]) {
       await page.setViewport({ width, height });
-      let fit = null;
-      const fits = () => {
-        const whole = Math.floor(Math.min(fit.w / 640, fit.h / 480));
-        const scale = whole >= 1 ? whole : Math.min(fit.w / 640, fit.h / 480);
-        return (
-          fit.w === width &&
-          Math.abs(fit.cw - 640 * scale) < 0.5 &&
-          Math.abs(fit.ch - 480 * scale) < 0.5 &&
-          Math.abs(fit.x - (fit.w - fit.cw) / 2) < 1 &&
-          Math.abs(fit.y - (fit.h - fit.ch) / 2) < 1
-        );
-      };
-      try {
-        await web.waitFor(`the canvas to fit ${width} x ${height}`, async () => {
-          fit = await page.evaluate(() => {
-            const stage = document.getElementById("stage");
-            const box = document.getElementById("screen").getBoundingClientRect();
-            return { w: stage.clientWidth, h: stage.clientHeight, cw: box.width, ch: box.height, x: box.x, y: box.y };
-          });
-          return fits();
-        }, 3000);
-      } catch (e) {
-        assert.fail(`at ${width} x ${height} the canvas does not fit: ${JSON.stringify(fit)}`);
+      const size = await showsScaledMenu(page, `the menu at ${width} x ${height}`);
+      if (want) {
+        assert.deepEqual(size, want, `at ${width} x ${height}`);
       }
+      const place = await page.evaluate(() => {
+        const stage = document.getElementById("stage").getBoundingClientRect();
+        const canvas = document.getElementById("screen").getBoundingClientRect();
+        return { stage: [stage.width, stage.height], left: canvas.x - stage.x, top: canvas.y - stage.y, w: canvas.width };
+      });
+      assert.equal(place.w, size[0], `the canvas is shown pixel for pixel at ${width} x ${height}`);
+      assert.ok(Math.abs(place.left - (place.stage[0] - size[0]) / 2) <= 1, `centred across at ${width} x ${height}`);
+      assert.ok(Math.abs(place.top - (place.stage[1] - size[1]) / 2) <= 1, `centred down at ${width} x ${height}`);
     }
-    const fullscreen = () => page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.id : ""));
-    for (const want of ["stage", ""]) {
+    const stageHeight = await page.evaluate(() => {
+      window.dispatchEvent(new Event("resize"));
+      return document.getElementById("stage").clientHeight;
+    });
+    assert.equal(stageHeight, 400 - (await page.$eval("#bar", (e) => e.offsetHeight)), "the line under a narrow picture");
+    await page.setViewport({ width: 1920, height: 969 });
+    await web.waitFor("the line beside a wide picture", async () => (await page.$eval("#stage", (e) => e.clientHeight)) === 969);
+
+    const fullscreen = () => page.evaluate(() => (document.fullscreenElement ? document.fullscreenElement.tagName : ""));
+    for (const want of ["HTML", ""]) {
       await page.keyboard.down("Alt");
       await page.keyboard.press("Enter");
       await page.keyboard.up("Alt");
       await web.waitFor(`fullscreen to be "${want}"`, async () => (await fullscreen()) === want);
     }
-    await shows(page, menuOpen, DemoArea, "the menu after fullscreen and back");
+    await showsScaledMenu(page, "the menu after fullscreen and back");
   } finally {
     await session.close();
     await server.close();
@@ -640,15 +555,36 @@ test("a log the page cannot append to ends the game with its reason and no uncau
   }
 });
 
-test("leaving the game blanks the canvas and says how to start again", async () => {
+test("after the last entry the game can be played again, by the button or Enter, and Tab reaches the download", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("leave");
   try {
     const page = await openGame(session, server.url);
-    await press(page, "q");
-    await shows(page, Buffer.alloc(640 * 480 * 3), null, "a black canvas");
-    const notice = await page.$eval("#notice", (e) => e.textContent);
-    assert.equal(notice, "The game has ended. Reload the page to play again.");
+    for (const again of ["click", "Enter"]) {
+      await press(page, "q");
+      await web.waitFor("the offer to play again", () => page.$eval("#end", (e) => !e.hidden));
+      const black = Buffer.alloc(640 * 480 * 3);
+      assert.equal(web.countDifferences(await web.canvasRgb(page), black), 0, "the canvas is black");
+      const focus = () => page.evaluate(() => document.activeElement.id || document.activeElement.tagName);
+      assert.equal(await focus(), "again");
+      await page.keyboard.press("Tab");
+      assert.equal(await focus(), "download");
+      await page.keyboard.down("Shift");
+      await page.keyboard.press("Tab");
+      await page.keyboard.up("Shift");
+      assert.equal(await focus(), "again");
+      if (again === "click") {
+        await page.click("#again");
+      } else {
+        await page.keyboard.press("Enter");
+      }
+      await shows(page, menuOpen, DemoArea, `the menu again (${again})`);
+      assert.equal(await page.$eval("#end", (e) => e.hidden), true);
+      await press(page, "ArrowDown");
+      await shows(page, menuDown, DemoArea, `keys reach the new game (${again})`);
+      await press(page, "ArrowUp");
+    }
+    assert.deepEqual(page.problems, []);
   } finally {
     await session.close();
     await server.close();

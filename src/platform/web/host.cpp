@@ -1,8 +1,8 @@
 // The face a player sees in a browser: a canvas showing the frame buffer,
-// fed by the page's key events. The game's loops block and poll, so every
-// wait yields to the browser (Asyncify) and ends early when a key arrives;
-// the canvas is drawn at most once per animation frame, and only where the
-// picture changed.
+// fed by the page's keys, its on-screen controls and the browser's pads. The
+// game's loops block and poll, so every wait yields to the browser
+// (Asyncify) and ends early when a key arrives; the canvas is drawn at most
+// once per animation frame, and only where the picture changed.
 //
 // A poll that finds no key waits until the game's next step falls due:
 // before then the game could see nothing new but a key, and each wake-up of
@@ -17,17 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "keys.h"
+#include "input.h"
 #include "page.h"
+#include "picture.h"
 #include "platform/device.h"
+#include "platform/pause.h"
 
 namespace platform {
 
 namespace {
 
-// A hidden page polls about once a second, which costs next to nothing and
-// keeps the game's clock steps short when the player comes back.
-const int HiddenWaitMs = 1000;
 // Longest single wait while nothing is expected but a key.
 const int KeyWaitMs = 1000;
 // A game that finds its steps due on every pass still lets the page draw
@@ -56,20 +55,24 @@ EM_JS(void, page_wake, (), {
     }
 });
 
+class WebHost;
+// The open face, for the page's calls.
+WebHost* shown = nullptr;
+
 class WebHost : public Host {
 public:
     WebHost()
-        : rgba(ScreenWidth * ScreenHeight, 0xFF000000u),
-          started_ms(emscripten_get_now()),
+        : started_ms(emscripten_get_now()),
           start_hundredths(local_hundredths_now()),
           last_yield_ms(0),
-          hidden(false),
           is_open(false),
-          saved_size(0) {
-        for (int i = 0; i < PaletteSize; i++) {
-            const uint32_t rgb = Palette[i];
-            colours[i] = 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
-        }
+          saved_size(0),
+          pause_wanted(false),
+          caps_lock(false),
+          pad_generation(-1),
+          sides(0) {
+        shown_notes.paused = false;
+        shown_notes.caps_lock = false;
     }
 
     ~WebHost() override { close(); }
@@ -85,14 +88,11 @@ public:
             page_say(problem.c_str());
         }
         note_results_saved();
-        page_attach(rgba.data());
-        EmscriptenVisibilityChangeEvent visibility;
-        if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS) {
-            hidden = visibility.hidden != 0;
-        }
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key);
-        emscripten_set_visibilitychange_callback(this, 0, on_visibility);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key_up);
         is_open = true;
+        shown = this;
+        page_opened();
         return true;
     }
 
@@ -101,9 +101,10 @@ public:
             return;
         }
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
-        emscripten_set_visibilitychange_callback(nullptr, 0, nullptr);
+        emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
         page_ended();
         is_open = false;
+        shown = nullptr;
     }
 
     void poll_until(long long due) override {
@@ -112,19 +113,19 @@ public:
             return;
         }
         const double left = (due - start_hundredths) * 10.0 - now_ms();
-        if (hidden) {
-            wait_ms(HiddenWaitMs);
-        } else if (left > 0) {
-            wait_ms(static_cast<int>(std::ceil(left)));
+        if (left > 0) {
+            wait_for_input(static_cast<int>(std::ceil(left)));
         } else if (now_ms() - last_yield_ms >= YieldEveryMs) {
-            wait_ms(0);
+            wait_for_input(0);
+        } else {
+            take_input();
         }
     }
 
     void wait_for_key() override {
         while (device().keys.empty()) {
             show_changes();
-            wait_ms(KeyWaitMs);
+            wait_for_input(KeyWaitMs);
         }
     }
 
@@ -136,7 +137,7 @@ public:
             if (left <= 0) {
                 break;
             }
-            wait_ms(static_cast<int>(std::min(left + 1, static_cast<double>(KeyWaitMs))));
+            wait_for_input(static_cast<int>(std::min(left + 1, static_cast<double>(KeyWaitMs))));
         }
     }
 
@@ -156,28 +157,97 @@ public:
         return true;
     }
 
+    // What the page reports.
+    void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
+    WebInput& keys_and_pads() { return input; }
+    void pause_soon() {
+        pause_wanted = true;
+        page_wake();
+    }
+    void set_caps_lock(bool on) {
+        caps_lock = on;
+        show_notes();
+    }
+
+    long long now_us() const { return static_cast<long long>(now_ms() * 1000); }
+
 private:
     double now_ms() const { return emscripten_get_now() - started_ms; }
 
-    void wait_ms(int ms) {
+    // Waits up to ms for a key or a control, no longer than until the next
+    // repeat of a held one, then takes what came.
+    void wait_for_input(int ms) {
+        const long long due = input.next_due_us();
+        if (due >= 0) {
+            ms = std::max(0, std::min(ms, static_cast<int>((due - now_us() + 999) / 1000)));
+        }
         page_wait(ms);
         last_yield_ms = now_ms();
+        take_input();
     }
 
-    // Converts what changed to the canvas's colours; the page shows it at
+    // Held keys and controls that fell due repeat; a pad's Start or the
+    // page may have asked for the pause.
+    void take_input() {
+        input.emit_due(now_us());
+        follow_sides();
+        if (input.take_pause_request()) {
+            pause_wanted = true;
+        }
+        if (pause_wanted) {
+            pause_until_press();
+        }
+    }
+
+    // A screen whose pads play two sides gets two sets of controls.
+    void follow_sides() {
+        const PadMaps& maps = device().pads;
+        if (maps.generation == pad_generation) {
+            return;
+        }
+        pad_generation = maps.generation;
+        const int now = maps.two_sides ? 2 : 1;
+        if (now != sides) {
+            sides = now;
+            page_sides(sides);
+        }
+    }
+
+    // As in the window: everything halts until the next key, tap or button,
+    // which is swallowed (pause.h); the clock runs on.
+    void pause_until_press() {
+        pause_wanted = false;
+        input.start_pause();
+        show_changes();
+        show_notes();
+        while (input.paused()) {
+            page_wait(KeyWaitMs);
+            show_changes();
+        }
+        // The page asks again as each of blur and hiding arrives: this
+        // pause answered them all.
+        pause_wanted = false;
+        show_notes();
+    }
+
+    // The notes over the picture follow the pause and Caps Lock.
+    void show_notes() {
+        NoteState state;
+        state.paused = input.paused();
+        state.caps_lock = caps_lock;
+        if (state != shown_notes) {
+            shown_notes = state;
+            picture.set_notes(state);
+            page_paused(state.paused);
+        }
+    }
+
+    // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
         device().screen.take_changes(&changes);
-        const uint8_t* src = device().screen.pixels();
         for (const Area& a : changes) {
-            for (int y = a.y0; y <= a.y1; y++) {
-                const uint8_t* from = src + y * ScreenWidth;
-                uint32_t* to = rgba.data() + y * ScreenWidth;
-                for (int x = a.x0; x <= a.x1; x++) {
-                    to[x] = colours[from[x]];
-                }
-            }
-            page_changed(a.x0, a.y0, a.x1, a.y1);
+            picture.show(a);
         }
     }
 
@@ -198,37 +268,36 @@ private:
         press.ctrl = event->ctrlKey != 0;
         press.alt = event->altKey != 0;
         press.meta = event->metaKey != 0;
-        KeyBytesOut out;
-        const KeyAction action = translate_web_key(press, &out);
+        const KeyAction action = host->input.key_down(press, event->repeat != 0, host->now_us());
         if (action == KeyToggleFullscreen) {
             if (!event->repeat) {
                 page_toggle_fullscreen();
             }
-        } else if (action == KeyBytes && host->is_open) {
-            for (int i = 0; i < out.count; i++) {
-                device().keys.push(out.bytes[i]);
-            }
-            page_wake();
+        } else if (action == KeyPause) {
+            host->pause_wanted = !event->repeat;
         }
+        page_wake();
         return browser_keeps_key(press, action) ? EM_FALSE : EM_TRUE;
     }
 
-    static EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent* event, void* user) {
-        WebHost* host = static_cast<WebHost*>(user);
-        host->hidden = event->hidden != 0;
-        page_wake();
+    static EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* event, void* user) {
+        static_cast<WebHost*>(user)->input.key_up(event->code);
         return EM_FALSE;
     }
 
-    std::vector<uint32_t> rgba;  // the picture in the canvas's byte order
-    std::vector<Area> changes;
-    uint32_t colours[PaletteSize];
     double started_ms;
     long long start_hundredths;
     double last_yield_ms;
-    bool hidden;
+    std::vector<Area> changes;
     bool is_open;
     long long saved_size;
+    WebInput input;
+    WebPicture picture;
+    bool pause_wanted;
+    bool caps_lock;
+    NoteState shown_notes;
+    int pad_generation;
+    int sides;
 };
 
 }  // namespace
@@ -236,3 +305,67 @@ private:
 Host* create_window_host() { return new WebHost(); }
 
 }  // namespace platform
+
+// What the page tells the game (page.html). Before the game opens and after
+// it ends they do nothing. A press or a let-go may end a pause or queue key
+// bytes, so the game looks at once.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
+    if (platform::WebHost* host = platform::shown) {
+        host->fit(width, height, ratio);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_pause() {
+    if (platform::WebHost* host = platform::shown) {
+        host->pause_soon();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
+    if (platform::WebHost* host = platform::shown) {
+        host->set_caps_lock(on != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_tap() {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().tap();
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_touch_sets(int count) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().show_touch_sets(count);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_touch(int set, int control, int down) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().touch(set, control, down != 0, host->now_us());
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_pad_present(int index, int present) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().pad_present(index, present != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_pad_button(int index, int button, int down) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().pad_button(index, button, down != 0, host->now_us());
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_pad_axis(int index, int axis, double value) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().pad_axis(index, axis, value, host->now_us());
+        platform::page_wake();
+    }
+}
+}

@@ -14,6 +14,7 @@ struct NamedKey {
 const NamedKey NamedKeys[] = {
     {"Enter", hid::Return},
     {"Escape", hid::Escape},
+    {"Pause", hid::Pause},
     {"Backspace", hid::Backspace},
     {"Tab", hid::Tab},
     {"Space", hid::Space},
@@ -30,6 +31,20 @@ const NamedKey NamedKeys[] = {
     {"NumpadEnter", hid::KeypadEnter},
     {"NumpadDecimal", hid::KeypadPeriod},
     {"Numpad0", hid::Keypad0},
+    // Modifiers and locks give nothing but must not end a pause.
+    {"CapsLock", hid::CapsLock},
+    {"ScrollLock", hid::ScrollLock},
+    {"NumLock", hid::NumLock},
+    {"ControlLeft", hid::LeftControl},
+    {"ShiftLeft", hid::LeftControl + 1},
+    {"AltLeft", hid::LeftControl + 2},
+    {"MetaLeft", hid::LeftControl + 3},
+    {"OSLeft", hid::LeftControl + 3},
+    {"ControlRight", hid::LeftControl + 4},
+    {"ShiftRight", hid::LeftControl + 5},
+    {"AltRight", hid::LeftControl + 6},
+    {"MetaRight", hid::RightGui},
+    {"OSRight", hid::RightGui},
 };
 
 // "F1" to "F12" give 1 to 12, "Digit0" to "Digit9" and "Numpad1" to

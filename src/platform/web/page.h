@@ -9,15 +9,25 @@ namespace platform {
 
 // The page (page.html) around the canvas.
 bool page_ready();
-// The 640 x 480 RGBA picture the canvas shows; the page keeps the pointer.
-void page_attach(const uint32_t* rgba);
+// The game has started: the page lays itself out, which gives the picture
+// its size (WebPicture::fit).
+void page_opened();
+// The picture the canvas shows, width x height RGBA pixels at left, top of
+// the stage; the page keeps the pointer until the next call.
+void page_picture(const uint32_t* rgba, int width, int height, int left, int top);
 // A rectangle of the picture that changed; the rectangles are shown at the
 // next frame.
 void page_changed(int x0, int y0, int x1, int y1);
 void page_toggle_fullscreen();
 // The one line of text under the canvas.
 void page_say(const char* text);
-// The canvas goes black and the line says how to start again.
+// Whether the game is paused, for the page's title and those who cannot see
+// the note over the picture.
+void page_paused(bool paused);
+// The current screen's pads play one side or two: on a touch screen the
+// page draws a set of controls for each.
+void page_sides(int sides);
+// The canvas goes black and the page offers to play again.
 void page_ended();
 
 // The files of the game: its pages where an installed game keeps them, and

@@ -4,11 +4,6 @@ namespace platform {
 
 namespace {
 
-// Far enough to be meant, and a little less to let go, so that a stick
-// resting near the line does not chatter.
-const int StickPress = 16000;
-const int StickRelease = 12000;
-
 bool button_control(Uint8 button, PadControl* c) {
     switch (button) {
         case SDL_CONTROLLER_BUTTON_DPAD_UP:
@@ -91,24 +86,13 @@ bool WindowPads::handle(const SDL_Event& ev, long long now_us) {
         }
         case SDL_CONTROLLERAXISMOTION:
             if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTX) {
-                stick(ev.caxis.which, PadLeft, PadRight, ev.caxis.value, now_us);
+                players->stick(ev.caxis.which, PadLeft, PadRight, ev.caxis.value, now_us);
             } else if (ev.caxis.axis == SDL_CONTROLLER_AXIS_LEFTY) {
-                stick(ev.caxis.which, PadUp, PadDown, ev.caxis.value, now_us);
+                players->stick(ev.caxis.which, PadUp, PadDown, ev.caxis.value, now_us);
             }
             return true;
         default:
             return false;
-    }
-}
-
-void WindowPads::stick(int pad, PadControl minus, PadControl plus, int value, long long now_us) {
-    const int held = -StickRelease > value ? -1 : (value > StickRelease ? 1 : 0);
-    const int pressed = -StickPress > value ? -1 : (value > StickPress ? 1 : 0);
-    // Past the press line it goes down; inside the release line it lets go;
-    // in between it stays as it was.
-    if (pressed != 0 || held == 0) {
-        players->control(pad, minus, pressed < 0, now_us, true);
-        players->control(pad, plus, pressed > 0, now_us, true);
     }
 }
 

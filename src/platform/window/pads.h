@@ -18,8 +18,6 @@ public:
     bool handle(const SDL_Event& ev, long long now_us);
 
 private:
-    void stick(int pad, PadControl minus, PadControl plus, int value, long long now_us);
-
     PadPlayers* players;
     bool started;
 };

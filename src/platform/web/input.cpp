@@ -1,0 +1,131 @@
+#include "input.h"
+
+#include <string>
+
+#include "platform/device.h"
+
+namespace platform {
+
+namespace {
+
+// Pad ids: the browser's pads keep their index, the sets of on-screen
+// controls come after.
+const int TouchPadId = 1000;
+// Keys without a HID usage repeat as sources after the usages' range.
+const int OtherKeySource = 0x100;
+
+// The browser's standard pad layout, button by button (-1: no use).
+const int StandardButtons[] = {
+    PadA, PadB, PadX, PadY, -1, -1, -1, -1, PadBack, PadStart, -1, -1, PadUp, PadDown, PadLeft, PadRight,
+};
+
+}  // namespace
+
+WebInput::WebInput() : players(&repeat, &halt), touch_sets(0) {}
+
+int WebInput::key_source(const char* code) {
+    const int usage = usage_of_code(code);
+    if (usage != 0) {
+        return usage;
+    }
+    for (size_t i = 0; i < other_codes.size(); i++) {
+        if (other_codes[i] == code) {
+            return OtherKeySource + static_cast<int>(i);
+        }
+    }
+    other_codes.push_back(code);
+    return OtherKeySource + static_cast<int>(other_codes.size()) - 1;
+}
+
+KeyAction WebInput::key_down(const WebKeyEvent& press, bool browser_repeat, long long now_us) {
+    KeyBytesOut out;
+    const KeyAction action = translate_web_key(press, &out);
+    // The browser repeats only the last key held; ours repeats them all.
+    if (browser_repeat) {
+        halt.take(PauseKeyRepeat);
+        return action;
+    }
+    // Fullscreen can be toggled while paused; any other key is the pause's
+    // and gives nothing, the browser keeping what it does with it.
+    const int usage = usage_of_code(press.code);
+    if (action != KeyToggleFullscreen && halt.take(is_modifier_key(usage) ? PauseModifierKey : PauseKey)) {
+        return KeyNoBytes;
+    }
+    const int source = key_source(press.code);
+    if (action != KeyBytes) {
+        repeat.release(source);
+        return action;
+    }
+    const std::string bytes(reinterpret_cast<const char*>(out.bytes), out.count);
+    for (char c : bytes) {
+        device().keys.push(static_cast<unsigned char>(c));
+    }
+    repeat.press(source, bytes, now_us);
+    return action;
+}
+
+void WebInput::key_up(const char* code) { repeat.release(key_source(code)); }
+
+void WebInput::show_touch_sets(int count) {
+    for (int set = 0; set < TouchSets; set++) {
+        if (set < count) {
+            players.connected(TouchPadId + set, set);
+        } else {
+            players.removed(TouchPadId + set);
+        }
+    }
+    touch_sets = count;
+}
+
+void WebInput::touch(int set, int c, bool down, long long now_us) {
+    if (set < 0 || set >= touch_sets || c < 0 || c >= PadControlCount) {
+        return;
+    }
+    players.control(TouchPadId + set, static_cast<PadControl>(c), down, now_us);
+}
+
+void WebInput::pad_present(int index, bool present) {
+    if (index < 0 || index >= TouchPadId) {
+        return;
+    }
+    if (present) {
+        players.connected(index);
+    } else {
+        players.removed(index);
+    }
+}
+
+void WebInput::pad_button(int index, int button, bool down, long long now_us) {
+    const int count = static_cast<int>(sizeof(StandardButtons) / sizeof(StandardButtons[0]));
+    if (index < 0 || index >= TouchPadId || button < 0 || button >= count || StandardButtons[button] < 0) {
+        return;
+    }
+    players.control(index, static_cast<PadControl>(StandardButtons[button]), down, now_us);
+}
+
+void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
+    if (index < 0 || index >= TouchPadId || axis < 0 || axis > 1) {
+        return;
+    }
+    const double clamped = value < -1 ? -1 : (value > 1 ? 1 : value);
+    const int scaled = static_cast<int>(clamped * 32767);
+    if (axis == 0) {
+        players.stick(index, PadLeft, PadRight, scaled, now_us);
+    } else {
+        players.stick(index, PadUp, PadDown, scaled, now_us);
+    }
+}
+
+void WebInput::tap() { halt.take(PauseTap); }
+
+void WebInput::start_pause() {
+    repeat.release_all();
+    halt.start();
+}
+
+void WebInput::emit_due(long long now_us) {
+    players.follow_maps();
+    repeat.emit_due(now_us);
+}
+
+}  // namespace platform

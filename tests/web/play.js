@@ -1,0 +1,253 @@
+// What the browser checks share beyond the browser itself: the headless
+// twin's pictures of the same screens, and playing the page as a user does.
+//
+// BRIXEL_BUILD names the desktop test build, for the headless twin's tools.
+"use strict";
+
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
+const web = require("./browser.js");
+
+const build = path.resolve(process.env.BRIXEL_BUILD || path.join(web.root, "build/check"));
+
+// A tool of the desktop test build, wherever that build puts its programs.
+function buildTool(name) {
+  const places = ["tests", ".", "bin"].map((folder) => path.join(build, folder, name));
+  const found = places.find((place) => fs.existsSync(place));
+  assert.ok(found, `${name} is not in ${build}`);
+  return found;
+}
+const scratch = web.scratchFolder("twin");
+process.on("exit", () => fs.rmSync(scratch, { recursive: true, force: true }));
+
+// The demonstration plays in the right half in its own time.
+const DemoArea = { x0: 319, y0: 49, x1: 639, y1: 479 };
+
+// Runs a tool of the headless twin that saves a picture (its first
+// argument, or its last for render_page) and reads it.
+function twinPicture(name, tool, args, cwd = scratch) {
+  const file = path.join(scratch, name);
+  execFileSync(tool, path.basename(tool) === "render_page" ? [...args, file] : [file, ...args], { cwd });
+  return web.readPng(file).rgb;
+}
+
+execFileSync(buildTool("menu_snapshot"), [path.join(scratch, "open.png"), path.join(scratch, "down.png")]);
+const menuOpen = web.readPng(path.join(scratch, "open.png")).rgb;
+const menuDown = web.readPng(path.join(scratch, "down.png")).rgb;
+
+async function shows(page, want, skip, what) {
+  let differing = -1;
+  try {
+    await web.waitFor(what, async () => {
+      differing = web.countDifferences(await web.canvasRgb(page), want, skip);
+      return differing === 0;
+    });
+  } catch (e) {
+    if (process.env.BRIXEL_SHOTS) {
+      await page.screenshot({ path: path.join(process.env.BRIXEL_SHOTS, `${what.replace(/\W+/g, "-")}.png`) });
+    }
+    assert.fail(`the canvas differs from ${what} in ${differing} pixels`);
+  }
+}
+
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function press(page, key, count = 1) {
+  for (let i = 0; i < count; i++) {
+    await page.keyboard.press(key);
+    await pause(20);
+  }
+}
+
+async function openGame(session, url) {
+  const page = await web.newPage(session.browser);
+  const problems = [];
+  page.on("pageerror", (e) => problems.push(e.message));
+  page.problems = problems;
+  await page.goto(url);
+  await shows(page, menuOpen, DemoArea, "the menu");
+  return page;
+}
+
+async function recordsInPage(page) {
+  return page.evaluate(() => {
+    try {
+      return new TextDecoder().decode(Module.FS.readFile("/home/web_user/Results.txt"));
+    } catch (e) {
+      return "";
+    }
+  });
+}
+
+// Clicks "Download Results.txt" and returns the file the browser saved.
+async function download(session, page) {
+  fs.rmSync(session.downloads, { recursive: true, force: true });
+  fs.mkdirSync(session.downloads);
+  const cdp = await session.browser.target().createCDPSession();
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads });
+  await page.click("#download");
+  const file = await web.waitFor("the download", () => {
+    const names = fs.readdirSync(session.downloads).filter((n) => !n.endsWith(".crdownload"));
+    return names.length === 1 ? path.join(session.downloads, names[0]) : null;
+  });
+  assert.equal(path.basename(file), "Results.txt");
+  return fs.readFileSync(file, "latin1");
+}
+
+// Hard-drops pieces until the player's field is gone from the screen: the
+// game is over. Each drop follows a look at the screen, so no key reaches
+// the results, which any key would leave; one that comes during "Game Over"
+// is thrown away.
+async function dropUntilOver(page, fieldX) {
+  const end = Date.now() + 60000;
+  while (Date.now() < end) {
+    const frame = await page.evaluate((x) => {
+      const canvas = document.getElementById("screen");
+      const m = canvas.width / 640;
+      return Array.from(canvas.getContext("2d").getImageData(x * m, 200 * m, 1, 1).data);
+    }, fieldX);
+    if (frame[0] !== 0x55 || frame[1] !== 0xff || frame[2] !== 0x55) {
+      return;
+    }
+    await press(page, "Space");
+  }
+  assert.fail("the game did not end");
+}
+
+// Whether the page says the game is paused.
+async function isPaused(page) {
+  return page.evaluate(() => document.title === "Brixel AI (paused)" && document.getElementById("note").textContent !== "");
+}
+
+// A page that was hidden or lost focus is paused until the next key: this
+// one goes to the pause, and the game goes on.
+async function resume(page) {
+  await web.waitFor("the pause", () => isPaused(page));
+  await page.keyboard.press("Enter");
+  await web.waitFor("the game to go on", async () => !(await isPaused(page)));
+}
+
+// The menu as the headless twin draws it scaled by the platform's policy
+// into a stage of width x height device pixels, with the pause's note over
+// it if paused: { width, height, rgb } of the picture alone.
+function scaledMenu(width, height, paused = false) {
+  const file = path.join(scratch, `menu-${width}x${height}.rgb`);
+  const size = execFileSync(buildTool("menu_snapshot"), [
+    path.join(scratch, "scaled-open.png"),
+    path.join(scratch, "scaled-down.png"),
+    String(width),
+    String(height),
+    file,
+    ...(paused ? ["paused"] : []),
+  ])
+    .toString()
+    .trim()
+    .split(" ")
+    .map(Number);
+  return { width: size[0], height: size[1], rgb: fs.readFileSync(file) };
+}
+
+// Waits until the canvas shows the menu as the desktop scales it into the
+// stage (paused: with the pause's note), outside the demonstration's part
+// of the picture.
+async function showsScaledMenu(page, what, paused = false, timeoutMs = 10000) {
+  // The stage is read at each look: the page lays itself out again only
+  // as the browser reports a new size.
+  const stageSize = () =>
+    page.evaluate(() => {
+      const r = document.getElementById("stage").getBoundingClientRect();
+      return [Math.round(r.width * devicePixelRatio), Math.round(r.height * devicePixelRatio)];
+    });
+  let want = null;
+  let wantFor = "";
+  let differing = -1;
+  let size = null;
+  try {
+    await web.waitFor(what, async () => {
+      const stage = await stageSize();
+      if (String(stage) !== wantFor) {
+        wantFor = String(stage);
+        want = scaledMenu(stage[0], stage[1], paused);
+      }
+      const shown = await web.canvasPixels(page);
+      size = [shown.width, shown.height];
+      if (shown.width !== want.width || shown.height !== want.height) {
+        return false;
+      }
+      const skip = {
+        x0: Math.floor((DemoArea.x0 * shown.width) / 640) - 2,
+        y0: Math.floor((DemoArea.y0 * shown.height) / 480) - 2,
+        x1: shown.width,
+        y1: shown.height,
+      };
+      differing = web.countDifferences(shown.rgb, want.rgb, skip, shown.width, shown.height);
+      return differing === 0;
+    }, timeoutMs);
+  } catch (e) {
+    const wanted = want ? `${want.width},${want.height}` : "unknown";
+    assert.fail(`${what}: the ${size} canvas differs from the desktop's ${wanted} menu in ${differing} pixels (${e.message})`);
+  }
+  return size;
+}
+
+// Which cells of a field (its left edge at fieldX, its top at 50) are
+// filled, [column][row], read at each cell's centre whatever the scale.
+async function fieldCells(page, fieldX) {
+  const shown = await web.canvasPixels(page);
+  const cells = [];
+  for (let c = 0; c < 12; c++) {
+    cells.push([]);
+    for (let r = 0; r < 20; r++) {
+      const x = Math.floor(((fieldX + 16 * c + 8) * shown.width) / 640);
+      const y = Math.floor(((50 + 20 * r + 10) * shown.height) / 480);
+      const i = (y * shown.width + x) * 3;
+      cells[c].push(shown.rgb[i] + shown.rgb[i + 1] + shown.rgb[i + 2] > 0);
+    }
+  }
+  return cells;
+}
+
+// The falling piece near the top of an empty field: its columns and its
+// cells relative to its top-left.
+async function fallingPiece(page, fieldX) {
+  const cells = await fieldCells(page, fieldX);
+  const filled = [];
+  for (let c = 0; c < 12; c++) {
+    for (let r = 0; r < 10; r++) {
+      if (cells[c][r]) {
+        filled.push([c, r]);
+      }
+    }
+  }
+  const left = Math.min(...filled.map((f) => f[0]));
+  const top = Math.min(...filled.map((f) => f[1]));
+  return {
+    left,
+    right: Math.max(...filled.map((f) => f[0])),
+    shape: filled.map(([c, r]) => `${c - left},${r - top}`).sort().join(" "),
+  };
+}
+
+module.exports = {
+  isPaused,
+  fieldCells,
+  fallingPiece,
+  resume,
+  scaledMenu,
+  showsScaledMenu,
+  buildTool,
+  scratch,
+  DemoArea,
+  twinPicture,
+  menuOpen,
+  menuDown,
+  shows,
+  pause,
+  press,
+  openGame,
+  recordsInPage,
+  download,
+  dropUntilOver,
+};
