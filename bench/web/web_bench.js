@@ -40,72 +40,125 @@ function processTree(root) {
   return tree;
 }
 
+// The CPU ticks of each of Chromium's kinds of process (browser, renderer,
+// gpu-process, utility, ...), and their sum as "all".
 function cpuTicks(pids) {
-  let total = 0;
+  const ticks = { all: 0 };
   for (const pid of pids) {
     try {
       const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
       const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-      total += Number(fields[11]) + Number(fields[12]);
+      const used = Number(fields[11]) + Number(fields[12]);
+      const type = /--type=([\w-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"));
+      const kind = type ? type[1] : "browser";
+      ticks[kind] = (ticks[kind] || 0) + used;
+      ticks.all += used;
     } catch (e) {
       // ended meanwhile
     }
   }
-  return total;
+  return ticks;
 }
 
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Percent of one core that the browser's processes take over the window.
-async function cpuOver(browser, windowSeconds) {
+// Percent of one core that the browser's processes take over the window,
+// all of them and each kind; with a page, also what its renderer's main
+// thread spent on tasks, script, style and layout (Chromium's own counts).
+async function cpuOver(browser, windowSeconds, page) {
   const pids = processTree(browser.process().pid);
+  const metrics = async () => (page ? await page.metrics() : {});
   const t0 = cpuTicks(pids);
+  const m0 = await metrics();
   const w0 = Date.now();
   await pause(windowSeconds * 1000);
-  const used = (cpuTicks(pids) - t0) / ticksPerSecond;
-  return (100 * used) / ((Date.now() - w0) / 1000);
+  const t1 = cpuTicks(pids);
+  const m1 = await metrics();
+  const elapsed = (Date.now() - w0) / 1000;
+  const share = (ticks) => (100 * ticks) / ticksPerSecond / elapsed;
+  const result = { all: share(t1.all - t0.all), kinds: {}, main: {} };
+  for (const kind in t1) {
+    if (kind !== "all") {
+      result.kinds[kind] = share(t1[kind] - (t0[kind] || 0));
+    }
+  }
+  for (const name of ["TaskDuration", "ScriptDuration", "RecalcStyleDuration", "LayoutDuration"]) {
+    if (name in m1) {
+      result.main[name.replace("Duration", "")] = (100 * (m1[name] - m0[name])) / elapsed;
+    }
+  }
+  return result;
 }
 
-// A page that only draws a little of a 640 x 480 canvas at each of the menu's
-// frames: what showing the demonstration costs this browser at the least.
-const plainCanvasPage = (frames) => `<body style="margin:0;background:#000">
-<canvas id="c" width="640" height="480"></canvas><script>
+// A page that puts one rectangle of area pixels into a width x height canvas
+// at each of frames animation frames a second: what showing the menu's
+// changes costs this browser at the least.
+const plainCanvasPage = (frames, width, height, area) => {
+  const w = Math.max(1, Math.min(width, Math.round(Math.sqrt(area * 4 / 3))));
+  const h = Math.max(1, Math.min(height, Math.round(area / w)));
+  return `<body style="margin:0;background:#000">
+<canvas id="c" width="${width}" height="${height}" style="width:${width}px;height:${height}px"></canvas><script>
 const context = document.getElementById("c").getContext("2d", { alpha: false });
-const picture = new ImageData(640, 480);
+const picture = new ImageData(${width}, ${height});
 let n = 0;
-setInterval(() => requestAnimationFrame(() => context.putImageData(picture, 0, 0, (n++ * 16) % 600, 100, 16, 20)), ${1000 / frames});
+const draw = () => context.putImageData(picture, 0, 0, (n++ * ${w}) % ${Math.max(1, width - w)}, 0, ${w}, ${h});
+setInterval(() => requestAnimationFrame(draw), ${1000 / frames});
 </script>`;
+};
 
-// With hidden set, a blank tab comes to the front after the page loads.
-async function measureCpu(url, settleMs, hidden = false) {
+// With behind set, another blank tab comes to the front after the page
+// loads, which hides it.
+async function measureCpu(url, settleMs, behind = false) {
   const session = await web.openBrowser("bench-cpu");
   try {
     const page = await web.newPage(session.browser, 1280, 1024);
     await page.goto(url);
-    if (hidden) {
+    if (behind) {
       const other = await session.browser.newPage();
       await other.bringToFront();
     }
     await pause(settleMs);
-    return await cpuOver(session.browser, seconds);
+    return await cpuOver(session.browser, seconds, page);
   } finally {
     await session.close();
   }
 }
 
-// Times each press from the key event to the draw that shows the highlight
-// moved, by watching the page's own canvas draws.
-async function measureKeyToPixel(url, presses) {
+// Watches the page's own canvas draws for five seconds: frames with any
+// draw in them, rectangles and pixels put, timers set, the canvas's size;
+// then times each press from the key event to the draw that shows the
+// highlight moved.
+async function measureDrawing(url, presses) {
   const session = await web.openBrowser("bench-keys");
   try {
     const page = await web.newPage(session.browser, 1280, 1024);
     await page.evaluateOnNewDocument(() => {
-      window.brixelBench = { pressedAt: 0, want: false, latencies: [], frames: [], timers: 0, draws: 0 };
+      window.brixelBench = {
+        pressedAt: 0,
+        want: false,
+        latencies: [],
+        frameGaps: [],
+        timers: 0,
+        frames: 0,
+        rects: 0,
+        pixels: 0,
+        frameAt: -1,
+        drawnAt: -1,
+      };
       const bench = window.brixelBench;
       const timer = window.setTimeout;
       window.setTimeout = function (...args) {
         bench.timers++;
         return timer.apply(this, args);
+      };
+      // Every animation frame callback learns its frame's time first, so a
+      // draw knows which frame it is in.
+      const ask = window.requestAnimationFrame;
+      window.requestAnimationFrame = function (callback) {
+        return ask.call(this, (t) => {
+          bench.frameAt = t;
+          callback(t);
+        });
       };
       window.addEventListener(
         "keydown",
@@ -118,7 +171,12 @@ async function measureKeyToPixel(url, presses) {
       const draw = CanvasRenderingContext2D.prototype.putImageData;
       CanvasRenderingContext2D.prototype.putImageData = function (...args) {
         draw.apply(this, args);
-        bench.draws++;
+        bench.rects++;
+        bench.pixels += args.length >= 7 ? args[5] * args[6] : args[0].width * args[0].height;
+        if (bench.drawnAt !== bench.frameAt) {
+          bench.drawnAt = bench.frameAt;
+          bench.frames++;
+        }
         if (bench.pressedAt === 0) {
           return;
         }
@@ -137,26 +195,35 @@ async function measureKeyToPixel(url, presses) {
       };
       let last = 0;
       const frame = (t) => {
-        if (last > 0 && bench.frames.length < 600) {
-          bench.frames.push(t - last);
+        if (last > 0 && bench.frameGaps.length < 600) {
+          bench.frameGaps.push(t - last);
         }
         last = t;
-        requestAnimationFrame(frame);
+        ask.call(window, frame);
       };
-      requestAnimationFrame(frame);
+      ask.call(window, frame);
     });
     await page.goto(url);
     await pause(2000);
-    const before = await page.evaluate(() => [brixelBench.timers, brixelBench.draws]);
+    const counts = () =>
+      page.evaluate(() => {
+        const b = window.brixelBench;
+        const c = document.getElementById("screen");
+        return { timers: b.timers, frames: b.frames, rects: b.rects, pixels: b.pixels, width: c.width, height: c.height };
+      });
+    const before = await counts();
     await pause(5000);
-    const after = await page.evaluate(() => [brixelBench.timers, brixelBench.draws]);
-    const rates = { timers: (after[0] - before[0]) / 5, draws: (after[1] - before[1]) / 5 };
+    const after = await counts();
+    const rates = {};
+    for (const name of ["timers", "frames", "rects", "pixels"]) {
+      rates[name] = (after[name] - before[name]) / 5;
+    }
     for (let i = 0; i < presses; i++) {
       await page.keyboard.press(i % 2 === 0 ? "ArrowDown" : "ArrowUp");
       await pause(150 + ((i * 37) % 100));
     }
     await pause(500);
-    return { ...(await page.evaluate(() => window.brixelBench)), rates };
+    return { ...(await page.evaluate(() => window.brixelBench)), rates, width: after.width, height: after.height };
   } finally {
     await session.close();
   }
@@ -184,22 +251,46 @@ async function main() {
 
   const server = await web.servePage();
   try {
-    const keys = await measureKeyToPixel(server.url, 30);
+    const drawing = await measureDrawing(server.url, 30);
+    const r = drawing.rates;
+    const area = r.frames > 0 ? r.pixels / r.frames : 0;
+    const plain = plainCanvasPage(Math.max(r.frames, 0.5), drawing.width, drawing.height, Math.max(area, 1));
     const blank = await measureCpu("about:blank", 3000);
-    const canvas = await measureCpu(`data:text/html,${encodeURIComponent(plainCanvasPage(keys.rates.draws))}`, 3000);
+    const blankBehind = await measureCpu("about:blank", 3000, true);
+    const canvas = await measureCpu(`data:text/html,${encodeURIComponent(plain)}`, 3000);
     const menu = await measureCpu(server.url, 3000);
     const behind = await measureCpu(server.url, 3000, true);
-    console.log(`menu with its demonstration, ${seconds} s: ${menu.toFixed(2)} % of one core, all of the browser's processes (target at most 3 %)`);
-    console.log(`  it wakes ${keys.rates.timers.toFixed(0)} times a second and draws ${keys.rates.draws.toFixed(1)} frames a second`);
-    console.log(`  the same browser on a blank page: ${blank.toFixed(2)} %`);
-    console.log(`  a plain canvas page drawing as often: ${canvas.toFixed(2)} %`);
-    console.log(`  the menu in a tab hidden behind a blank one: ${behind.toFixed(2)} %`);
+    const f = (v) => v.toFixed(2);
+    const detail = (m) => {
+      const kinds = Object.entries(m.kinds)
+        .filter(([, v]) => v > 0)
+        .map(([k, v]) => `${k} ${f(v)}`)
+        .join(", ");
+      const main = Object.entries(m.main)
+        .map(([k, v]) => `${k} ${f(v)}`)
+        .join(", ");
+      return `      processes: ${kinds}\n      its renderer's main thread: ${main}`;
+    };
+    console.log(`CPU of one core over ${seconds} s, all of the browser's processes:`);
+    console.log(`  menu with its demonstration: ${f(menu.all)} % (target: within half a point of the plain canvas page)`);
+    console.log(detail(menu));
+    console.log(
+      `    it wakes ${r.timers.toFixed(1)} times a second, draws in ${r.frames.toFixed(1)} frames a second, ` +
+        `${r.rects.toFixed(1)} rectangles and ${(r.pixels / 1000).toFixed(0)} thousand pixels a second ` +
+        `into a ${drawing.width} x ${drawing.height} canvas`,
+    );
+    console.log(`  a plain canvas page drawing in as many frames, as many pixels each: ${f(canvas.all)} %`);
+    console.log(detail(canvas));
+    console.log(`  a blank page: ${f(blank.all)} %`);
+    console.log(`  the menu in a tab hidden behind a blank one (paused): ${f(behind.all)} % (target: near the next)`);
+    console.log(detail(behind));
+    console.log(`  a blank tab hidden behind a blank one: ${f(blankBehind.all)} %`);
 
-    const frames = [...keys.frames].sort((a, b) => a - b);
-    console.log(`key press to canvas: ${describe(keys.latencies)}`);
-    console.log(`  animation frame: median ${quantile(frames, 0.5).toFixed(1)} ms (target: within one frame)`);
-    if (keys.latencies.length < 30) {
-      console.log(`  ${30 - keys.latencies.length} presses were never seen on the canvas`);
+    const gaps = [...drawing.frameGaps].sort((a, b) => a - b);
+    console.log(`key press to canvas: ${describe(drawing.latencies)}`);
+    console.log(`  animation frame: median ${quantile(gaps, 0.5).toFixed(1)} ms (target: within one frame)`);
+    if (drawing.latencies.length < 30) {
+      console.log(`  ${30 - drawing.latencies.length} presses were never seen on the canvas`);
     }
   } finally {
     await server.close();

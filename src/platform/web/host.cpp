@@ -34,12 +34,13 @@ const int KeyWaitMs = 1000;
 const double YieldEveryMs = 50;
 const char* const ResultsFile = "Results.txt";
 
-// Sleeps up to ms, or until page_wake. page_wake is called from the key
-// handler, itself compiled code: resuming through a promise lets the game go
-// on only after that handler has returned.
+// Sleeps up to ms (a negative ms: with no timer at all), or until
+// page_wake. page_wake is called from the key handler, itself compiled code:
+// resuming through a promise lets the game go on only after that handler has
+// returned.
 EM_ASYNC_JS(void, page_wait, (int ms), {
     await new Promise(function(resume) {
-        const timer = setTimeout(finish, ms);
+        const timer = ms >= 0 ? setTimeout(finish, ms) : null;
         function finish() {
             clearTimeout(timer);
             Module.brixelWake = null;
@@ -214,14 +215,16 @@ private:
     }
 
     // As in the window: everything halts until the next key, tap or button,
-    // which is swallowed (pause.h); the clock runs on.
+    // which is swallowed (pause.h); the clock runs on. Only a press can end
+    // the pause and each press wakes the wait, so a paused page sets no
+    // timer at all.
     void pause_until_press() {
         pause_wanted = false;
         input.start_pause();
         show_changes();
         show_notes();
         while (input.paused()) {
-            page_wait(KeyWaitMs);
+            page_wait(-1);
             show_changes();
         }
         // The page asks again as each of blur and hiding arrives: this
