@@ -481,6 +481,24 @@ test("a hidden tab pauses everything, shows the window's note, and the next key 
     await web.waitFor("the piece to fall on", async () => JSON.stringify(await fieldCells(page, 180)) !== JSON.stringify(held));
     assert.equal((await fallingPiece(page, 180)).left, first.left, "the key that ended the pause moved the piece");
 
+    // A page opened behind another tab starts paused.
+    const behind = await web.newPage(session.browser);
+    behind.problems = [];
+    behind.on("pageerror", (e) => behind.problems.push(e.message));
+    const front = await session.browser.newPage();
+    await front.bringToFront();
+    await behind.goto(server.url);
+    await web.waitFor("the page opened behind to pause", () => isPaused(behind));
+    await front.close();
+    await behind.bringToFront();
+    await showsScaledMenu(behind, "the menu opened behind, paused", true);
+    await press(behind, "ArrowDown"); // ends the pause only
+    await showsScaledMenu(behind, "the menu opened behind going on");
+    await shows(behind, menuOpen, DemoArea, "the menu opened behind, its highlight unmoved");
+    assert.deepEqual(behind.problems, []);
+    await behind.close();
+    await page.bringToFront();
+
     // Losing focus pauses too.
     await page.evaluate(() => window.dispatchEvent(new Event("blur")));
     await web.waitFor("the pause", () => isPaused(page));
