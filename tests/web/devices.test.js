@@ -124,8 +124,10 @@ async function controlsLayout(page) {
     const controls = [...document.querySelectorAll("button[aria-label]")]
       .filter((b) => !b.closest("[hidden]"))
       .map((b) => ({ label: b.getAttribute("aria-label"), set: b.parentNode.dataset.set, ...box(b) }));
+    const notice = document.getElementById("notice");
     return {
       controls,
+      notice: { ...box(notice), cut: notice.scrollHeight > notice.clientHeight || notice.scrollWidth > notice.clientWidth },
       picture: box(document.getElementById("screen")),
       viewport: [document.documentElement.clientWidth, document.documentElement.clientHeight],
     };
@@ -158,6 +160,27 @@ function checkControls(layout, sets, where) {
       assert.ok(other === c || !overlap(c, other), `${what} overlaps "${other.label}"`);
     }
   }
+}
+
+// The longest kind of notice, a refused save with the browser's reason: it
+// wraps, all of it on the screen, clear of the picture and the controls,
+// which stay as checkControls wants them.
+const LongNotice =
+  "Results.txt not saved: the page keeps the records and tries again after the next game " +
+  "(UnknownError: the browser's storage failed to write the records because of an internal error).";
+async function checkLongNotice(page, where) {
+  await page.evaluate((text) => brixelPage.say(text), LongNotice);
+  const layout = await controlsLayout(page);
+  const { notice, viewport } = layout;
+  assert.ok(!notice.cut, `${where}: the notice is cut`);
+  const onScreen = notice.x >= 0 && notice.y >= 0 && notice.x + notice.w <= viewport[0] && notice.y + notice.h <= viewport[1];
+  assert.ok(onScreen, `${where}: the notice is off the screen`);
+  assert.ok(!overlap(notice, layout.picture), `${where}: the notice covers the picture`);
+  for (const c of layout.controls) {
+    assert.ok(!overlap(notice, c), `${where}: the notice covers "${c.label}"`);
+  }
+  checkControls(layout, 1, `${where}, a long notice`);
+  await page.evaluate(() => brixelPage.say(""));
 }
 
 // Whether a field's green border (at x = fieldX) shows at y = 200, at any
@@ -229,6 +252,7 @@ test("on a phone every control shows, no gesture moves the page, and taps alone 
     const layout = await controlsLayout(page);
     assert.ok(layout.controls.every((c) => c.y >= layout.picture.y + layout.picture.h), "the controls below the picture");
     assert.equal(layout.picture.w, 390, "the picture across the whole width");
+    await checkLongNotice(page, "390 x 844");
 
     await page.evaluate(() => {
       window.sameDocument = true;
@@ -300,6 +324,7 @@ test("held sideways, a phone has the controls at both sides; a tablet gives each
     const phone = await openTouchGame(session, server.url, 844, 390);
     const sideways = await controlsLayout(phone);
     checkControls(sideways, 1, "844 x 390");
+    await checkLongNotice(phone, "844 x 390");
     const right = sideways.picture.x + sideways.picture.w;
     for (const c of sideways.controls) {
       const dpad = ["Up", "Down", "Left", "Right"].includes(c.label);
