@@ -92,8 +92,10 @@ async function cpuOver(browser, windowSeconds, page) {
 
 // A page that puts one rectangle of area pixels into a width x height canvas
 // at each of frames animation frames a second: what showing the menu's
-// changes costs this browser at the least.
-const plainCanvasPage = (frames, width, height, area) => {
+// changes costs this browser at the least. With pads, it also listens for
+// game pads, which has the browser look for them a few hundred times a
+// second in a thread of its own.
+const plainCanvasPage = (frames, width, height, area, pads = false) => {
   const w = Math.max(1, Math.min(width, Math.round(Math.sqrt(area * 4 / 3))));
   const h = Math.max(1, Math.min(height, Math.round(area / w)));
   return `<body style="margin:0;background:#000">
@@ -103,6 +105,7 @@ const picture = new ImageData(${width}, ${height});
 let n = 0;
 const draw = () => context.putImageData(picture, 0, 0, (n++ * ${w}) % ${Math.max(1, width - w)}, 0, ${w}, ${h});
 setInterval(() => requestAnimationFrame(draw), ${1000 / frames});
+${pads ? 'addEventListener("gamepadconnected", () => {});' : ""}
 </script>`;
 };
 
@@ -254,10 +257,13 @@ async function main() {
     const drawing = await measureDrawing(server.url, 30);
     const r = drawing.rates;
     const area = r.frames > 0 ? r.pixels / r.frames : 0;
-    const plain = plainCanvasPage(Math.max(r.frames, 0.5), drawing.width, drawing.height, Math.max(area, 1));
+    const plainPage = (pads) =>
+      plainCanvasPage(Math.max(r.frames, 0.5), drawing.width, drawing.height, Math.max(area, 1), pads);
+    const dataUrl = (html) => `data:text/html,${encodeURIComponent(html)}`;
     const blank = await measureCpu("about:blank", 3000);
     const blankBehind = await measureCpu("about:blank", 3000, true);
-    const canvas = await measureCpu(`data:text/html,${encodeURIComponent(plain)}`, 3000);
+    const canvas = await measureCpu(dataUrl(plainPage(false)), 3000);
+    const canvasPads = await measureCpu(dataUrl(plainPage(true)), 3000);
     const menu = await measureCpu(server.url, 3000);
     const behind = await measureCpu(server.url, 3000, true);
     const f = (v) => v.toFixed(2);
@@ -281,6 +287,8 @@ async function main() {
     );
     console.log(`  a plain canvas page drawing in as many frames, as many pixels each: ${f(canvas.all)} %`);
     console.log(detail(canvas));
+    console.log(`  the same, listening for game pads as the game's page does: ${f(canvasPads.all)} %`);
+    console.log(detail(canvasPads));
     console.log(`  a blank page: ${f(blank.all)} %`);
     console.log(`  the menu in a tab hidden behind a blank one (paused): ${f(behind.all)} % (target: near the next)`);
     console.log(detail(behind));
