@@ -391,7 +391,9 @@ test("without touch no controls show, and two players holding keys both move", a
 });
 
 // A page-side stand-in for the browser's pads: navigator.getGamepads()
-// gives window.pads, which the check changes.
+// gives window.pads, which the check changes. It counts the times a hidden
+// page asks: a browser asked while the page is hidden goes on looking for
+// pads hundreds of times a second.
 function standInPads() {
   const blank = () => ({
     connected: true,
@@ -400,7 +402,13 @@ function standInPads() {
     axes: [0, 0, 0, 0],
   });
   window.pads = [];
-  Object.defineProperty(Navigator.prototype, "getGamepads", { value: () => window.pads });
+  window.askedHidden = 0;
+  Object.defineProperty(Navigator.prototype, "getGamepads", {
+    value: () => {
+      window.askedHidden += document.hidden ? 1 : 0;
+      return window.pads;
+    },
+  });
   window.plugPad = (n) => {
     window.pads[n] = blank();
     window.dispatchEvent(new Event("gamepadconnected"));
@@ -443,6 +451,15 @@ test("game pads play as in the window: hot-plugged, the first pad the left playe
     await push(0, 0); // any button goes on, and turns nothing
     await web.waitFor("the game to go on", async () => !(await isPaused(page)));
     assert.equal((await fallingPiece(page, 180)).shape, first.shape);
+    // Hidden, the page pauses; shown again, a pad's button ends the pause.
+    const other = await session.browser.newPage();
+    await other.bringToFront();
+    await web.waitFor("the pause of a hidden tab", () => isPaused(page));
+    await pause(500);
+    await other.close();
+    await page.bringToFront();
+    await push(0, 0);
+    await web.waitFor("the game to go on once shown", async () => !(await isPaused(page)));
     await push(0, 8); // Back: q
     await web.waitFor("the record", async () => (await recordsInPage(page)) || null);
     await web.waitFor("the menu after the results", async () => {
@@ -506,14 +523,17 @@ test("a hidden tab pauses everything, shows the window's note, and the next key 
     await web.waitFor("the piece to fall on", async () => JSON.stringify(await fieldCells(page, 180)) !== JSON.stringify(held));
     assert.equal((await fallingPiece(page, 180)).left, first.left, "the key that ended the pause moved the piece");
 
-    // A page opened behind another tab starts paused.
+    // A page opened behind another tab starts paused, and leaves the pads
+    // alone until shown.
     const behind = await web.newPage(session.browser);
     behind.problems = [];
     behind.on("pageerror", (e) => behind.problems.push(e.message));
+    await behind.evaluateOnNewDocument(standInPads);
     const front = await session.browser.newPage();
     await front.bringToFront();
     await behind.goto(server.url);
     await web.waitFor("the page opened behind to pause", () => isPaused(behind));
+    assert.equal(await behind.evaluate(() => window.askedHidden), 0, "the page asked for pads while hidden");
     await front.close();
     await behind.bringToFront();
     await showsScaledMenu(behind, "the menu opened behind, paused", true);
