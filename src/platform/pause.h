@@ -46,8 +46,8 @@ private:
 // go on; while Caps Lock is on, that the game's letter keys then give
 // capitals it does not take.
 struct NoteState {
-    bool paused;
-    bool caps_lock;
+    bool paused = false;
+    bool caps_lock = false;
     bool operator==(const NoteState& o) const { return paused == o.paused && caps_lock == o.caps_lock; }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };

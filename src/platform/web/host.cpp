@@ -71,10 +71,7 @@ public:
           pause_wanted(false),
           caps_lock(false),
           pad_generation(-1),
-          sides(0) {
-        shown_notes.paused = false;
-        shown_notes.caps_lock = false;
-    }
+          sides(0) {}
 
     ~WebHost() override { close(); }
 

@@ -13,10 +13,7 @@ const PictureScale::Format CanvasFormat = {0, 8, 16, 0xFF000000u};
 
 }  // namespace
 
-WebPicture::WebPicture() : stage_w(0), stage_h(0), note_size(1) {
-    notes.paused = false;
-    notes.caps_lock = false;
-}
+WebPicture::WebPicture() : stage_w(0), stage_h(0), note_size(1) {}
 
 void WebPicture::fit(int width, int height, int ratio) {
     width = std::max(width, 1);

@@ -70,8 +70,6 @@ public:
           keys(&repeat),
           players(&repeat, &halt),
           pads(&players) {
-        shown_notes.paused = false;
-        shown_notes.caps_lock = false;
         windowed.x = windowed.y = 0;
         windowed.w = ScreenWidth;
         windowed.h = ScreenHeight;

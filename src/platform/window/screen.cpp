@@ -27,10 +27,7 @@ void copy_rows(void* pixels, int pitch, const Area& area) {
 
 }  // namespace
 
-WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0), notes_w(0), notes_h(0) {
-    notes.paused = false;
-    notes.caps_lock = false;
-}
+WindowScreen::WindowScreen() : window(nullptr), screen_copy(nullptr), shown_w(0), shown_h(0), notes_w(0), notes_h(0) {}
 
 // The window surface, updated only where the picture changed: cheaper here
 // than any renderer at every size, and a renderer would load a GL driver
