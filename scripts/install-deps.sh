@@ -33,9 +33,31 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     sudo="sudo"
 fi
+# Another apt (an unattended upgrade, a second terminal) may hold the package
+# locks for minutes: wait for it, and say so, rather than give up at once.
+# apt-get's own wait (DPkg::Lock::Timeout) is silent and leaves out the
+# lists' lock of an update, so a refused try is repeated here instead.
+LockWaitSeconds=900
+apt_waiting() {
+    local log started=$SECONDS said=""
+    log="$(mktemp)"
+    while ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=0 "$@" >"$log" 2>&1; do
+        if ! grep -q "Could not get lock" "$log" || [ $((SECONDS - started)) -ge $LockWaitSeconds ]; then
+            cat "$log" >&2
+            rm -f "$log"
+            return 1
+        fi
+        if [ -z "$said" ]; then
+            echo "Waiting for another package manager to finish: $(grep -m1 "Could not get lock" "$log" | sed 's/^E: //')"
+            said=1
+        fi
+        sleep 2
+    done
+    rm -f "$log"
+}
 echo "Installing: ${missing[*]}"
-if ! { $sudo apt-get update -qq &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+if ! { apt_waiting update -qq &&
+    apt_waiting install -y -qq --no-install-recommends "${missing[@]}"; }; then
     echo "Installing the packages failed. As root, run:" >&2
     echo "    $line" >&2
     exit 1
