@@ -91,6 +91,42 @@ TEST(PadPlayers, StickAndDpadHoldOneDirectionThatRepeatsUntilLetGo) {
     EXPECT_EQ(Drain(), "135");
 }
 
+// A press on a pad or a touch screen easily lasts half a second: held, a
+// drop, a turn or a choice must still come once, while moves repeat.
+TEST(PadPlayers, OnlyMovesAndTheMenusHighlightRepeatWhileHeld) {
+    const struct {
+        void (*use)();
+        PadControl control;
+        std::string held_for_a_second;
+    } cases[] = {
+        {UsePadsForOneHuman, PadUp, " "},
+        {UsePadsForOneHuman, PadY, " "},
+        {UsePadsForOneHuman, PadA, "x"},
+        {UsePadsForOneHuman, PadB, std::string("\0H", 2)},
+        {UsePadsForOneHuman, PadLeft, std::string("\0K\0K\0K", 6)},
+        {UsePadsForOneHuman, PadDown, std::string("\0P\0P\0P", 6)},
+        {UsePadsForTwoHumans, PadUp, "x"},
+        {UsePadsForTwoHumans, PadRight, "ddd"},
+        {UsePadsForMenu, PadDown, std::string("\0P\0P\0P", 6)},
+        {UsePadsForMenu, PadA, "\r"},
+        {UsePadsForDifficulty, PadDown, "2"},
+        {UsePadsForAnyKey, PadB, "\r"},
+    };
+    for (const auto& c : cases) {
+        reset_device();
+        KeyRepeat repeat;
+        repeat.set_timing(500, 250);
+        PadPlayers pads(&repeat);
+        c.use();
+        pads.connected(1);
+        pads.control(1, c.control, true, 0);
+        for (long long t = 0; t < 1000000; t += 10000)
+            repeat.emit_due(t);
+        pads.control(1, c.control, false, 1000000);
+        EXPECT_EQ(Drain(), c.held_for_a_second) << "control " << c.control;
+    }
+}
+
 TEST(PadPlayers, AStickPressesPastItsLineAndLetsGoOnlyWellInside) {
     reset_device();
     KeyRepeat repeat;

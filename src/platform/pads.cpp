@@ -117,7 +117,9 @@ void PadPlayers::control(int pad, PadControl c, bool down, long long now_us, boo
     for (char b : map->bytes[c]) {
         device().keys.push(static_cast<unsigned char>(b));
     }
-    repeat->press(source(pad, c), map->bytes[c], now_us);
+    if (map->repeats[c]) {
+        repeat->press(source(pad, c), map->bytes[c], now_us);
+    }
 }
 
 void PadPlayers::stick(int pad, PadControl minus, PadControl plus, int value, long long now_us) {
