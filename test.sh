@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs what the tests need, builds with warnings as errors, runs the whole
 # suite, runs it again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the checks of the real program (window, results log, install,
-# package, fuzzing, the browser page), and the window and results-log checks
-# again on the sanitizer build, and the sound check there too.
+# then the checks of the real program (window, sound, results log, install,
+# package, fuzzing, the browser page), and the window, sound and results-log
+# checks again on the sanitizer build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
