@@ -33,12 +33,13 @@ heard_within() {
 # The rows the computer cleared in the game just recorded.
 computer_lines() { sed -n '/^AI/{n;s/^Total Lines : //p}' "$work/Results.txt" | tail -1; }
 
-# A game against the computer at its fastest pace; q ends it, and leave
+# A game against the computer at its fastest shown pace, which clears rows
+# within seconds and plays on for minutes; q ends it, and leave
 # the results and the program.
 play_against_the_computer() {
     xdotool key Return
     sleep 0.3
-    xdotool key 6
+    xdotool key 4
 }
 leave() {
     sleep 2.5
