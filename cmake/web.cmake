@@ -8,7 +8,7 @@ target_compile_definitions(brixel_platform PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_
 
 set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
 set_target_properties(brixel-ai PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}" LINK_DEPENDS
-  "${BRIXEL_WEB_SHELL};${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/data/keys.txt;${CMAKE_SOURCE_DIR}/data/about.txt")
+  "${BRIXEL_WEB_SHELL};${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/src/platform/web/audio.js;${CMAKE_SOURCE_DIR}/data/keys.txt;${CMAKE_SOURCE_DIR}/data/about.txt")
 target_link_options(brixel-ai PRIVATE
   # The game's loops block and poll; these let their waits yield to the page.
   "-sASYNCIFY=1"
@@ -23,6 +23,7 @@ target_link_options(brixel-ai PRIVATE
   "-sMINIFY_HTML=0"
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js"
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/audio.js"
   "SHELL:--shell-file ${BRIXEL_WEB_SHELL}"
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/keys.txt@${BRIXEL_WEB_DATA}/keys.txt"
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/about.txt@${BRIXEL_WEB_DATA}/about.txt")

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "face.h"
+#include "sound.h"
 
 namespace platform {
 
@@ -107,6 +108,12 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // Sound was turned on or off (device().sound.on): a face opens its
+    // sound device while on and closes it when off, as it does when it
+    // opens and closes itself.
+    virtual void sound_changed() {}
+    // Plays the tune of event now; called only while sound is on.
+    virtual void play_sound(SoundEvent event) { (void)event; }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -126,6 +133,12 @@ struct WindowSettings {
     int icon_height;
 };
 
+// Sound as game code set it (sound.h).
+struct SoundSettings {
+    bool on;
+    bool hushed;
+};
+
 struct Device {
     Device();
     FrameBuffer screen;
@@ -139,6 +152,7 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    SoundSettings sound;
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.

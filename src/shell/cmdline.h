@@ -1,4 +1,4 @@
-// The command line: --help, --version, --fullscreen, --scale N.
+// The command line: --help, --version, --fullscreen, --scale N, --sound.
 #pragma once
 
 #include <cstdio>
@@ -7,6 +7,7 @@
 struct CommandLine {
     bool fullscreen;
     int scale;  // 0 when not given
+    bool sound;
 };
 
 enum CommandLineResult {

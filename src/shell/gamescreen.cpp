@@ -3,6 +3,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/sound.h"
 #include "shell/padmaps.h"
 
 void DrawCreditLine() {
@@ -19,6 +20,7 @@ void ShowGameOver(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    platform::sound(platform::SoundGameOver);
     AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.

@@ -24,7 +24,8 @@ HeadlessTwin::HeadlessTwin()
       pads(&repeat),
       console_read_count(0),
       keeping(false),
-      polls_at_this_moment(0) {
+      polls_at_this_moment(0),
+      sound_device_open(false) {
     reset_device();
     install_host(this);
 }
@@ -75,10 +76,25 @@ bool HeadlessTwin::open(std::string* error) {
         *error = failure;
         return false;
     }
+    sound_device_open = device().sound.on;
     return true;
 }
 
-void HeadlessTwin::close() {}
+void HeadlessTwin::close() { sound_device_open = false; }
+
+void HeadlessTwin::sound_changed() { sound_device_open = device().sound.on; }
+
+// A tune with the device closed is a fault of the platform's.
+void HeadlessTwin::play_sound(SoundEvent event) {
+    if (!sound_device_open) {
+        std::fprintf(stderr, "headless twin: a sound played with the sound device closed\n");
+        std::abort();
+    }
+    SoundPlayed s;
+    s.ms = now_ms();
+    s.event = event;
+    played.push_back(s);
+}
 
 void HeadlessTwin::pad_connect(int pad, long long after_ms) {
     call([this, pad] { pads.connected(pad); }, after_ms);

@@ -68,6 +68,15 @@ public:
     void keep_passes(bool keep) { keeping = keep; }
     const std::vector<Pass>& passes() const { return log; }
 
+    // The tunes played, at the simulated milliseconds they started, and
+    // whether a face would have its sound device open now.
+    struct SoundPlayed {
+        long long ms;
+        SoundEvent event;
+    };
+    const std::vector<SoundPlayed>& sounds() const { return played; }
+    bool sound_open() const { return sound_device_open; }
+
     bool graphics_open() const;
     int pixel(int x, int y) const;
     bool save_png(const std::string& path) const;
@@ -79,6 +88,8 @@ public:
     void pause(unsigned milliseconds) override;
     long long clock_hundredths() override;
     int console_getch() override;
+    void sound_changed() override;
+    void play_sound(SoundEvent event) override;
 
 private:
     struct Step {
@@ -106,6 +117,8 @@ private:
     bool keeping;
     std::vector<Pass> log;
     long long polls_at_this_moment;
+    bool sound_device_open;
+    std::vector<SoundPlayed> played;
 };
 
 // Writes palette-index pixels (640 x 480) as an RGB PNG.

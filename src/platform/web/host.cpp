@@ -17,11 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "input.h"
 #include "page.h"
 #include "picture.h"
 #include "platform/device.h"
 #include "platform/pause.h"
+#include "platform/sound.h"
 
 namespace platform {
 
@@ -91,6 +93,7 @@ public:
         is_open = true;
         shown = this;
         page_opened();
+        sound_changed();
         return true;
     }
 
@@ -100,6 +103,7 @@ public:
         }
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
+        audio.stop();
         page_ended();
         is_open = false;
         shown = nullptr;
@@ -154,6 +158,19 @@ public:
         }
         return true;
     }
+
+    // The page's Sound toggle shows what the game has.
+    void sound_changed() override {
+        const bool on = device().sound.on;
+        if (on) {
+            audio.start();
+        } else {
+            audio.stop();
+        }
+        page_sound(on);
+    }
+
+    void play_sound(SoundEvent event) override { audio.play(event); }
 
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
@@ -298,6 +315,7 @@ private:
     NoteState shown_notes;
     int pad_generation;
     int sides;
+    WebAudio audio;
 };
 
 }  // namespace
@@ -326,6 +344,12 @@ EMSCRIPTEN_KEEPALIVE void brixel_pause() {
 EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
     if (platform::WebHost* host = platform::shown) {
         host->set_caps_lock(on != 0);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
+    if (platform::shown != nullptr) {
+        platform::set_sound(on != 0);
     }
 }
 

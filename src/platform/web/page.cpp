@@ -21,6 +21,7 @@ EM_JS(void, js_page_toggle_fullscreen, (), { brixelPage.toggleFullscreen(); });
 EM_JS(void, js_page_say, (const char* text), { brixelPage.say(UTF8ToString(text)); });
 EM_JS(void, js_page_paused, (int paused, const char* note), { brixelPage.paused(paused ? UTF8ToString(note) : ""); });
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
+EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
 
 bool page_ready() { return js_page_ready() != 0; }
@@ -33,6 +34,7 @@ void page_toggle_fullscreen() { js_page_toggle_fullscreen(); }
 void page_say(const char* text) { js_page_say(text); }
 void page_paused(bool paused) { js_page_paused(paused ? 1 : 0, PausedNote); }
 void page_sides(int sides) { js_page_sides(sides); }
+void page_sound(bool on) { js_page_sound(on ? 1 : 0); }
 void page_ended() { js_page_ended(); }
 
 void show_message_box(const char* title, const char* text) {

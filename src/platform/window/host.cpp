@@ -13,6 +13,7 @@
 #include <ctime>
 #include <vector>
 
+#include "audio.h"
 #include "keys.h"
 #include "pads.h"
 #include "platform/console.h"
@@ -127,6 +128,7 @@ public:
         display_fd = display_connection(window);
         caps_lock_changed = true;
         show_notes();
+        sound_changed();
         // The first frame is the game's first picture, shown as soon as it
         // is drawn: a black frame first would hold it back a frame's time.
         request_repaint();
@@ -138,6 +140,7 @@ public:
             return;
         }
         SDL_StopTextInput();
+        audio.stop();
         pads.close();
         screen.stop();
         SDL_DestroyWindow(window);
@@ -175,6 +178,16 @@ public:
             SDL_FreeSurface(icon);
         }
     }
+
+    void sound_changed() override {
+        if (device().sound.on) {
+            audio.start();
+        } else {
+            audio.stop();
+        }
+    }
+
+    void play_sound(SoundEvent event) override { audio.play(event); }
 
 private:
     bool fail(std::string* error) {
@@ -531,6 +544,7 @@ private:
     PadPlayers players;
     WindowPads pads;
     bool pads_open = false;
+    WindowAudio audio;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 
