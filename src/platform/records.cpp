@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -61,8 +62,10 @@ int lock_log(int fd) {
 
 // Fails before any byte is written where the bytes would not fit: past the
 // file-size limit, or (with the room reserved beyond the end, the length
-// kept) on a full disk. Where reserving is not supported the write finds out.
-int make_room(int fd, off_t size, size_t length) {
+// kept) on a full disk. Where reserving is not supported the write finds
+// out. *reserved says whether room was reserved.
+int make_room(int fd, off_t size, size_t length, bool* reserved) {
+    *reserved = false;
 #ifdef __linux__
     struct rlimit limit;
     if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
@@ -71,6 +74,7 @@ int make_room(int fd, off_t size, size_t length) {
     }
     for (;;) {
         if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, size, static_cast<off_t>(length)) == 0) {
+            *reserved = true;
             return 0;
         }
         if (errno == EINTR) {
@@ -86,14 +90,54 @@ int make_room(int fd, off_t size, size_t length) {
 #endif
 }
 
+// Gives back the room reserved from `from` for `length` bytes that were not
+// all written: the blocks past the end as it is now, so that bytes someone
+// else appended meanwhile (a writer that ignores the lock) stay. Some file
+// systems free them for a hole punched there, others (ext4) only for a
+// truncate to the size, which is done only while the size is the one seen.
+void give_back_room(int fd, off_t from, size_t length) {
+#ifdef __linux__
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        return;
+    }
+    // Room is reserved in whole blocks.
+    const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+    const off_t first = std::max(from, st.st_size);
+    const off_t last = (from + static_cast<off_t>(length) + block - 1) / block * block;
+    if (first >= last) {
+        return;
+    }
+    while (::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, first, last - first) != 0 && errno == EINTR) {
+    }
+    const off_t size = st.st_size;
+    if (::fstat(fd, &st) != 0 || st.st_size != size) {
+        return;
+    }
+    while (::ftruncate(fd, size) != 0 && errno == EINTR) {
+    }
+#else
+    (void)fd;
+    (void)from;
+    (void)length;
+#endif
+}
+
+// Where the bytes of one append went: `count` of them, from `start` to
+// `end`, which lie side by side when end - start is count.
+struct Written {
+    off_t start;
+    off_t end;
+    size_t count;
+};
+
 // Writes everything, normally in one write; a write that stops short is
-// continued only to learn why it stopped. Returns 0 or the reason; *start
-// is where the bytes written began (-1 when none were).
-int write_all(int fd, const std::string& bytes, off_t* start) {
-    *start = -1;
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+// continued only to learn why it stopped. Returns 0 or the reason.
+int write_all(int fd, const std::string& bytes, Written* written) {
+    written->start = written->end = -1;
+    written->count = 0;
+    while (written->count < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written->count, bytes.size() - written->count);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -103,26 +147,29 @@ int write_all(int fd, const std::string& bytes, off_t* start) {
         if (n == 0) {
             return EIO;
         }
-        if (done == 0) {
-            *start = ::lseek(fd, 0, SEEK_CUR) - n;
+        written->end = ::lseek(fd, 0, SEEK_CUR);
+        if (written->count == 0) {
+            written->start = written->end - n;
         }
-        done += static_cast<size_t>(n);
+        written->count += static_cast<size_t>(n);
     }
     return 0;
 }
 
-// Removes what this append wrote, unless something else already follows it.
-void cut_back(int fd, off_t start, size_t length) {
+// Removes exactly what this append wrote, and only while it is the end of
+// the file: bytes of anyone else, after it or among it, are never cut.
+void cut_back(int fd, const Written& written) {
     struct stat st;
-    if (start < 0 || ::fstat(fd, &st) != 0 || st.st_size > start + static_cast<off_t>(length)) {
+    if (written.count == 0 || written.start < 0 || written.end - written.start != static_cast<off_t>(written.count) ||
+        ::fstat(fd, &st) != 0 || st.st_size != written.end) {
         return;
     }
-    while (::ftruncate(fd, start) != 0 && errno == EINTR) {
+    while (::ftruncate(fd, written.start) != 0 && errno == EINTR) {
     }
 }
 
 // A regular file: under the lock, room first, then the bytes and the sync,
-// or the bytes taken back.
+// or the bytes taken back and the room given back.
 int append_to_file(int fd, const std::string& bytes) {
     int reason = lock_log(fd);
     if (reason != 0) {
@@ -132,12 +179,13 @@ int append_to_file(int fd, const std::string& bytes) {
     if (::fstat(fd, &st) != 0) {
         return errno;
     }
-    reason = make_room(fd, st.st_size, bytes.size());
+    bool reserved = false;
+    reason = make_room(fd, st.st_size, bytes.size(), &reserved);
     if (reason != 0) {
         return reason;
     }
-    off_t start = -1;
-    reason = write_all(fd, bytes, &start);
+    Written written;
+    reason = write_all(fd, bytes, &written);
 #ifndef __EMSCRIPTEN__
     // In the browser the log is the page's copy in memory: the face's
     // persist_files puts it in the page's storage, merged with other tabs'.
@@ -146,7 +194,10 @@ int append_to_file(int fd, const std::string& bytes) {
     }
 #endif
     if (reason != 0) {
-        cut_back(fd, start, bytes.size());
+        cut_back(fd, written);
+        if (reserved) {
+            give_back_room(fd, st.st_size, bytes.size());
+        }
     }
     return reason;
 }
@@ -167,8 +218,8 @@ int append_to(const char* path, const std::string& bytes) {
         // Bytes in a pipe nobody reads vanish with it.
         reason = IsAPipe;
     } else {
-        off_t start;
-        reason = write_all(fd, bytes, &start);
+        Written written;
+        reason = write_all(fd, bytes, &written);
     }
     // Closing lets the lock go, after the sync.
     ::close(fd);
