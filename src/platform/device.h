@@ -107,6 +107,9 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // What the notes over the picture say changed beside the face's own
+    // (an append began or stopped waiting for the log: records.h).
+    virtual void notes_changed() {}
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -124,6 +127,14 @@ struct WindowSettings {
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;
+};
+
+// Bytes of an append that wait while another program holds the log's lock
+// (records.h): the log stays open, to be locked and appended to.
+struct WaitingAppend {
+    int fd = -1;  // -1: nothing waits
+    std::string path;
+    std::string bytes;
 };
 
 struct Device {
@@ -145,6 +156,7 @@ struct Device {
     bool due_set;
     long long due;
     bool byte_read;
+    WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };
