@@ -42,7 +42,7 @@ std::string Joined(const NoteBox& box) {
 
 // At every size a window can have (down to its 320 x 240 minimum), in
 // fullscreen and beyond, each note is whole, lies inside the picture with
-// every line inside its box, never overlaps the other note, and its letters
+// every line inside its box, never overlaps another note, and its letters
 // are at least the font's own size and grow with whole multiples.
 TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     const struct {
@@ -53,16 +53,18 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
         {320, 240, 1, 2},  {400, 300, 1, 2},   {640, 480, 1, 1},   {800, 600, 1, 1},
         {1280, 960, 2, 1}, {1920, 1080, 2, 1}, {2560, 1440, 3, 1}, {3840, 2160, 4, 1},
     };
-    NoteState both;
-    both.paused = true;
-    both.caps_lock = true;
+    NoteState all;
+    all.paused = true;
+    all.caps_lock = true;
+    all.log_locked = true;
     for (const auto& c : cases) {
         PictureScale picture;
         picture.fit(c.w, c.h);
-        const std::vector<NoteBox> boxes = lay_out_notes(both, picture);
-        ASSERT_EQ(boxes.size(), 2u) << c.w;
+        const std::vector<NoteBox> boxes = lay_out_notes(all, picture);
+        ASSERT_EQ(boxes.size(), 3u) << c.w;
         EXPECT_EQ(Joined(boxes[0]), CapsLockNote) << c.w;
         EXPECT_EQ(Joined(boxes[1]), PausedNote) << c.w;
+        EXPECT_EQ(Joined(boxes[2]), LogLockedNote) << c.w;
         EXPECT_EQ(static_cast<int>(boxes[0].lines.size()), c.caps_lines) << c.w;
         for (const NoteBox& box : boxes) {
             EXPECT_EQ(box.size, c.size) << c.w;
@@ -75,6 +77,7 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
             }
         }
         EXPECT_LE(boxes[0].y + boxes[0].h, boxes[1].y) << c.w;
+        EXPECT_LE(boxes[1].y + boxes[1].h, boxes[2].y) << c.w;
     }
     // At 640 x 480 the Caps Lock note stays above the menu's title (y 20).
     PictureScale picture;
@@ -85,6 +88,14 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     const std::vector<NoteBox> boxes = lay_out_notes(caps, picture);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_LE(boxes[0].y + boxes[0].h, 20);
+    // The locked log's note goes along the bottom, below the results (whose
+    // last line ends at y 358) and on one line.
+    NoteState log;
+    log.log_locked = true;
+    const std::vector<NoteBox> log_boxes = lay_out_notes(log, picture);
+    ASSERT_EQ(log_boxes.size(), 1u);
+    EXPECT_GT(log_boxes[0].y, 358);
+    EXPECT_EQ(log_boxes[0].lines.size(), 1u);
     NoteState none;
     none.paused = false;
     none.caps_lock = false;
@@ -99,13 +110,14 @@ TEST(Notes, GrowForADenseScreenWhileTheyFit) {
         int least;
         int size;
     } cases[] = {{1170, 877, 3, 3}, {1170, 877, 1, 1}, {1280, 960, 3, 3}, {480, 360, 3, 1}, {320, 240, 4, 1}};
-    NoteState both;
-    both.paused = true;
-    both.caps_lock = true;
+    NoteState all;
+    all.paused = true;
+    all.caps_lock = true;
+    all.log_locked = true;
     for (const auto& c : cases) {
         PictureScale picture;
         picture.fit(c.w, c.h);
-        for (const NoteBox& box : lay_out_notes(both, picture, c.least)) {
+        for (const NoteBox& box : lay_out_notes(all, picture, c.least)) {
             EXPECT_EQ(box.size, c.size) << c.w << " x " << c.h << ", at least " << c.least;
             EXPECT_LE(box.x + box.w, picture.left() + picture.width()) << c.w;
             EXPECT_LE(box.y + box.h, picture.top() + picture.height()) << c.w;

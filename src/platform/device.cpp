@@ -1,5 +1,7 @@
 #include "device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -194,6 +196,10 @@ void KeyQueue::clear() {
 }
 
 static void set_defaults(Device& dev) {
+    if (dev.waiting.fd >= 0) {
+        ::close(dev.waiting.fd);
+    }
+    dev.waiting = WaitingAppend();
     dev.screen.clear();
     dev.keys.clear();
     dev.color = 15;

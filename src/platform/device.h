@@ -114,6 +114,9 @@ public:
     virtual void sound_changed() {}
     // Plays the tune of event now; called only while sound is on.
     virtual void play_sound(SoundEvent event) { (void)event; }
+    // What the notes over the picture say changed beside the face's own
+    // (an append began or stopped waiting for the log: records.h).
+    virtual void notes_changed() {}
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -139,6 +142,14 @@ struct SoundSettings {
     bool hushed;
 };
 
+// Bytes of an append that wait while another program holds the log's lock
+// (records.h): the log stays open, to be locked and appended to.
+struct WaitingAppend {
+    int fd = -1;  // -1: nothing waits
+    std::string path;
+    std::string bytes;
+};
+
 struct Device {
     Device();
     FrameBuffer screen;
@@ -159,6 +170,7 @@ struct Device {
     bool due_set;
     long long due;
     bool byte_read;
+    WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

@@ -44,15 +44,21 @@ private:
 // What the notes over the picture say. They are drawn by the face, over the
 // game's picture and never into it, on every screen: while paused, how to
 // go on; while Caps Lock is on, that the game's letter keys then give
-// capitals it does not take.
+// capitals it does not take; while a game's records wait for the results
+// log that another program holds locked (records.h), that the game waits.
 struct NoteState {
     bool paused = false;
     bool caps_lock = false;
-    bool operator==(const NoteState& o) const { return paused == o.paused && caps_lock == o.caps_lock; }
+    bool log_locked = false;
+    bool any() const { return paused || caps_lock || log_locked; }
+    bool operator==(const NoteState& o) const {
+        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked;
+    }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };
 
-extern const char* const PausedNote;    // "Paused - press any key to go on"
-extern const char* const CapsLockNote;  // "Caps Lock is on: x does not turn and q does not end a game"
+extern const char* const PausedNote;     // "Paused - press any key to go on"
+extern const char* const CapsLockNote;   // "Caps Lock is on: x does not turn and q does not end a game"
+extern const char* const LogLockedNote;  // "Results.txt is locked by another program: ..."
 
 }  // namespace platform

@@ -339,9 +339,8 @@ void CPlayer::UpdateText() {
 // The results log only ever grows, and only by whole games. Records that
 // cannot be appended end the program, after telling the user why, on
 // standard error and where a user without a terminal sees it too.
-void AppendResults(const std::string& records) {
-    std::string reason;
-    if (platform::append_record(ResultsFile, records, &reason)) {
+static void EndForResults(platform::AppendResult result, const std::string& reason) {
+    if (result != platform::AppendFailed) {
         return;
     }
     closegraph();
@@ -349,6 +348,21 @@ void AppendResults(const std::string& records) {
     std::fprintf(stderr, "%s\n", message.c_str());
     platform::show_message_box("Brixel AI", message.c_str());
     std::exit(1);
+}
+
+void AppendResults(const std::string& records) {
+    std::string reason;
+    EndForResults(platform::start_append(ResultsFile, records, &reason), reason);
+}
+
+void DelayAppendingResults(unsigned milliseconds) {
+    std::string reason;
+    EndForResults(platform::delay_appending(milliseconds, &reason), reason);
+}
+
+void FinishResults() {
+    std::string reason;
+    EndForResults(platform::finish_append(&reason), reason);
 }
 
 static const char* OutcomeSuffix(int outcome) {

@@ -16,7 +16,7 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x, const std::string& records) {
+void ShowGameOverAndRecord(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
@@ -24,11 +24,13 @@ void ShowGameOver(int x, const std::string& records) {
     AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
-    platform::delay(2000);
+    DelayAppendingResults(2000);
     clearviewport();
 }
 
 void WaitAfterResults() {
+    // Keys pressed while the records wait for the log do not leave them.
+    FinishResults();
     UsePadsForAnyKey();
     while (kbhit()) {
         getch();

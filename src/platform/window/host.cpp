@@ -21,6 +21,7 @@
 #include "platform/keymap.h"
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
+#include "platform/records.h"
 #include "screen.h"
 #include "video.h"
 
@@ -164,6 +165,8 @@ public:
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
 
     int console_getch() override { return platform::read_console_byte(); }
+
+    void notes_changed() override { show_notes(); }
 
     void icon_changed() override {
         const WindowSettings& settings = device().window;
@@ -434,8 +437,8 @@ private:
         show_notes();
     }
 
-    // Puts the notes for the pause and Caps Lock over the picture; one that
-    // goes repaints the whole window.
+    // Puts the notes for the pause, Caps Lock and a locked log over the
+    // picture; one that goes repaints the whole window.
     void show_notes() {
         if (caps_lock_changed) {
             caps_lock_changed = false;
@@ -444,6 +447,7 @@ private:
         NoteState state;
         state.paused = halt.active();
         state.caps_lock = caps_lock;
+        state.log_locked = append_waits();
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
@@ -511,6 +515,7 @@ private:
         const int sig = pending_signal;
         if (sig != 0) {
             close();
+            end_if_append_waits(false);
             std::signal(sig, SIG_DFL);
             std::raise(sig);
             std::_Exit(128 + sig);
@@ -519,6 +524,7 @@ private:
 
     void quit_now(int status) {
         close();
+        end_if_append_waits(true);
         std::exit(status);
     }
 
