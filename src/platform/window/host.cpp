@@ -62,7 +62,6 @@ public:
           last_pump_us(-PadLookEveryUs),
           follow_keys_until_us(-1),
           display_fd(-1),
-          pump_soon(true),
           repaint_all(true),
           fullscreen(false),
           fullscreen_wanted(false),
@@ -253,7 +252,6 @@ private:
             if (!pads_open && last_present_us >= 0) {
                 pads_open = true;
                 pads.open();
-                pump_soon = true;  // pads found now come as events
             }
             if (over || now_us() >= deadline_us || (ends_on_key && !device().keys.empty())) {
                 return;
@@ -263,8 +261,8 @@ private:
 
     // Waits up to wait_us for the display to send something, then handles
     // what came. SDL's event pump runs only when the display's connection has
-    // something to read, after drawing (which may have read events off it),
-    // and when SDL must look at pads or an input method.
+    // something to read, when events wait already read, and when SDL must
+    // look at pads or an input method.
     void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
@@ -278,7 +276,7 @@ private:
         if (now_us() < follow_keys_until_us) {
             every = std::min(every, KeyFollowEveryUs);
         }
-        bool pump = pump_soon || now_us() - last_pump_us >= every;
+        bool pump = now_us() - last_pump_us >= every || events_waiting();
         if (!pump) {
             const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
             struct pollfd p[2];
@@ -302,11 +300,19 @@ private:
             pump = (ready > 0 && p[0].revents != 0) || now_us() - last_pump_us >= every / 2;
         }
         if (pump) {
-            pump_soon = false;
             SDL_PumpEvents();
             last_pump_us = now_us();
             handle_queued();
         }
+    }
+
+    // Events the descriptor no longer tells of: those any round trip to the
+    // display (drawing, the Caps Lock query, a fullscreen toggle) read off
+    // the connection meanwhile, and those SDL queued itself (pads found).
+    // Looked at here, just before the wait, so that no round trip has to
+    // remember to ask for a pump.
+    bool events_waiting() const {
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || display_events_waiting(window);
     }
 
     // A flood of events is looked through for signals between events, so
@@ -489,7 +495,6 @@ private:
         if (repaint_all || !changes.empty()) {
             screen.present(changes, repaint_all);
             last_present_us = now_us();
-            pump_soon = true;  // drawing may have read events off the connection
         }
         repaint_all = false;
     }
@@ -517,7 +522,6 @@ private:
     long long last_pump_us;
     long long follow_keys_until_us;
     int display_fd;
-    bool pump_soon;
     bool repaint_all;
     std::vector<Area> changes;
     bool fullscreen;
