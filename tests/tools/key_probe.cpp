@@ -53,8 +53,8 @@ struct Probe {
     // pieces landed lie further down, until the stack nears the top.
     Place look() const {
         Place p = {false, 0, 0};
-        XImage* img = XGetImage(display, window, x0 * scale, y0 * scale, (x1 - x0 + 1) * scale,
-                                (y1 - y0 + 1) * scale, AllPlanes, ZPixmap);
+        XImage* img = XGetImage(display, window, x0 * scale, y0 * scale, (x1 - x0 + 1) * scale, (y1 - y0 + 1) * scale,
+                                AllPlanes, ZPixmap);
         if (img == nullptr) {
             return p;
         }

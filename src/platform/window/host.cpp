@@ -17,7 +17,6 @@
 #include "pads.h"
 #include "platform/console.h"
 #include "platform/device.h"
-#include "platform/keymap.h"
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
 #include "screen.h"
@@ -52,7 +51,7 @@ const long long KeyFollowEveryUs = 4000;
 // Longest single wait for a key: the wait ends on a key anyway.
 const long long KeyWaitUs = 60LL * 1000000;
 
-class WindowHost : public Host {
+class WindowHost : public Host, public PauseFace {
 public:
     WindowHost()
         : window(nullptr),
@@ -66,7 +65,7 @@ public:
           fullscreen(false),
           fullscreen_wanted(false),
           caps_lock_changed(true),
-          keys(&repeat),
+          keys(&repeat, &halt),
           players(&repeat, &halt),
           pads(&players) {
         windowed.x = windowed.y = 0;
@@ -95,7 +94,7 @@ public:
         fullscreen_wanted = fullscreen;
         const Uint32 flags =
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+        window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                                   ScreenHeight * scale, flags);
         if (window == nullptr) {
             return fail(error);
@@ -334,53 +333,31 @@ private:
                 if (needs_repaint(ev.window)) {
                     request_repaint();
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    halt.start();
+                    halt.focus_changed(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    halt.focus_changed(true);
                     caps_lock_changed = true;  // it may have changed in another window
                 }
                 break;
             case SDL_KEYDOWN:
                 follow_keys_until_us = now_us() + KeyFollowUs;
                 caps_lock_changed = true;
-                handle_key_down(ev.key);
+                if (keys.key_down(ev.key, now_us())) {
+                    fullscreen_wanted = !fullscreen_wanted;
+                }
                 break;
             case SDL_KEYUP:
                 caps_lock_changed = true;
                 keys.key_up(ev.key);
                 break;
             case SDL_TEXTINPUT:
-                if (!halt.active()) {
-                    keys.text(ev.text.text);
-                }
+                keys.text(ev.text.text);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 halt.take(PauseTap);
                 break;
             default:
                 pads.handle(ev, now_us());
-                if (players.take_pause_request()) {
-                    halt.start();
-                }
-                break;
-        }
-    }
-
-    void handle_key_down(const SDL_KeyboardEvent& key) {
-        // While paused every key is the pause's, except the fullscreen toggle.
-        if (halt.active() && !keys.toggles_fullscreen(key)) {
-            const int usage = key.keysym.scancode;
-            halt.take(key.repeat != 0 ? PauseKeyRepeat : is_modifier_key(usage) ? PauseModifierKey : PauseKey);
-            keys.swallow(key);
-            return;
-        }
-        switch (keys.key_down(key, now_us())) {
-            case WindowKeys::ToggleFullscreen:
-                fullscreen_wanted = !fullscreen_wanted;
-                break;
-            case WindowKeys::Pause:
-                halt.start();
-                break;
-            case WindowKeys::NoEffect:
                 break;
         }
     }
@@ -392,32 +369,26 @@ private:
     // pause holds everything here until it ends.
     void after_events() {
         follow_events();
-        if (halt.active()) {
-            hold_while_paused();
-        }
+        halt.hold(&repeat, this);
     }
 
-    // As the DOS original's Pause key: the whole program halts until the
-    // next key, tap or pad button, which is swallowed (pause.h). The window
-    // stays alive meanwhile (it repaints, closes, and goes fullscreen); the
-    // clock runs on, so a piece that fell due meanwhile falls once
-    // afterwards.
-    void hold_while_paused() {
-        repeat.release_all();
-        SDL_SetWindowTitle(window, "Brixel AI (paused)");
+    // The pause in the window (pause.h): the title says so, the note lies
+    // over the picture, and while it lasts the window stays alive (it
+    // repaints, closes, and goes fullscreen).
+    void show_pause() override {
+        SDL_SetWindowTitle(window, halt.active() ? PausedTitle : GameTitle);
         show_notes();
-        while (halt.active()) {
-            check_signal();
-            refresh();
-            long long wait = KeyWaitUs;
-            if (frame_waiting()) {
-                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
-            }
-            gather_events(wait);
-            follow_events();
+    }
+
+    void wait_in_pause() override {
+        check_signal();
+        refresh();
+        long long wait = KeyWaitUs;
+        if (frame_waiting()) {
+            wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
         }
-        SDL_SetWindowTitle(window, "Brixel AI");
-        show_notes();
+        gather_events(wait);
+        follow_events();
     }
 
     void follow_events() {
