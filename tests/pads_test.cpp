@@ -197,14 +197,12 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     UsePadsForMenu();
     Tap(&pads, 1, PadStart);
     EXPECT_EQ(Drain(), "\r");
-    EXPECT_FALSE(pads.take_pause_request());
+    EXPECT_FALSE(pause.active());
 
     UsePadsForOneHuman();
     Tap(&pads, 1, PadStart);
     EXPECT_EQ(Drain(), "");
-    EXPECT_TRUE(pads.take_pause_request());
-    EXPECT_FALSE(pads.take_pause_request());  // asked once
-    pause.start();
+    EXPECT_TRUE(pause.active());
     pads.control(1, PadLeft, true, 0, true);  // the stick is pushed
     pads.control(1, PadLeft, false, 0, true);
     EXPECT_TRUE(pause.active());
@@ -215,9 +213,8 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     EXPECT_EQ(Drain(), "x");
 
     pause.start();
-    Tap(&pads, 1, PadStart);  // Start resumes, and asks for no new pause
+    Tap(&pads, 1, PadStart);  // Start resumes, and starts no new pause
     EXPECT_FALSE(pause.active());
-    EXPECT_FALSE(pads.take_pause_request());
 
     // A button held as the pause ends it gives nothing when let go, nor
     // repeats.
@@ -230,12 +227,13 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     UsePadsForTwoHumans();
     pads.connected(2);
     Tap(&pads, 2, PadStart);  // either player pauses
-    EXPECT_TRUE(pads.take_pause_request());
+    EXPECT_TRUE(pause.active());
+    Tap(&pads, 2, PadA);
     UsePadsForAnyKey();  // the results: Start leaves them as any button does
     Tap(&pads, 2, PadStart);
     Tap(&pads, 1, PadX);
     EXPECT_EQ(Drain(), "\r\r");
-    EXPECT_FALSE(pads.take_pause_request());
+    EXPECT_FALSE(pause.active());
 }
 
 class PadGames : public ::testing::Test {

@@ -1,4 +1,5 @@
-// The pause every face shares: what ends it, and the notes over the picture
+// The pause every face shares: what starts and ends it, what a key is for
+// while it lasts, how it holds the program, and the notes over the picture
 // at the window sizes that matter.
 #include "platform/pause.h"
 
@@ -9,7 +10,11 @@
 
 #include "platform/device.h"
 #include "platform/font.h"
+#include "platform/graphics.h"
+#include "platform/headless/twin.h"
 #include "platform/notes.h"
+#include "shell/games.h"
+#include "support.h"
 
 namespace {
 
@@ -29,6 +34,152 @@ TEST(Pause, OnlyAKeyATapOrAPadButtonEndsItAndEveryInputIsItsWhilePaused) {
         pause.start();
         EXPECT_TRUE(pause.take(c.input)) << c.input;
         EXPECT_EQ(pause.active(), !c.ends) << c.input;
+    }
+}
+
+// While paused every key is the pause's, except the fullscreen toggle; the
+// Pause key starts the pause and ends it like any key; modifiers and the
+// desktop's repeats end nothing, and a repeat is never the game's.
+TEST(Pause, WhilePausedEveryKeyIsThePausesButTheFullscreenToggle) {
+    const int Letter = hid::A, Shift = hid::LeftControl + 1;
+    const struct {
+        const char* what;
+        bool paused;
+        KeyAction action;
+        bool repeat;
+        int usage;
+        PauseKeyUse use;
+        bool paused_after;
+    } cases[] = {
+        {"an arrow", false, KeyBytes, false, hid::Left, KeyForGame, false},
+        {"a letter typed as text", false, KeyNoBytes, false, Letter, KeyForGame, false},
+        {"Shift", false, KeyNoBytes, false, Shift, KeyForGame, false},
+        {"F11", false, KeyToggleFullscreen, false, hid::F11, KeyForFullscreen, false},
+        {"Pause", false, KeyPause, false, hid::Pause, KeyStartsPause, true},
+        {"a held arrow repeating", false, KeyBytes, true, hid::Left, KeyRepeated, false},
+        {"a held Pause repeating", false, KeyPause, true, hid::Pause, KeyRepeated, false},
+        {"paused: an arrow", true, KeyBytes, false, hid::Left, KeyForPause, false},
+        {"paused: a letter typed as text", true, KeyNoBytes, false, Letter, KeyForPause, false},
+        {"paused: Pause", true, KeyPause, false, hid::Pause, KeyForPause, false},
+        {"paused: F11", true, KeyToggleFullscreen, false, hid::F11, KeyForFullscreen, true},
+        {"paused: Shift", true, KeyNoBytes, false, Shift, KeyForPause, true},
+        {"paused: Caps Lock", true, KeyNoBytes, false, hid::CapsLock, KeyForPause, true},
+        {"paused: a held arrow repeating", true, KeyBytes, true, hid::Left, KeyRepeated, true},
+        {"paused: a held F11 repeating", true, KeyToggleFullscreen, true, hid::F11, KeyRepeated, true},
+    };
+    for (const auto& c : cases) {
+        Pause pause;
+        if (c.paused) {
+            pause.start();
+        }
+        EXPECT_EQ(pause.key_down(c.action, c.repeat, c.usage), c.use) << c.what;
+        EXPECT_EQ(pause.active(), c.paused_after) << c.what;
+    }
+}
+
+TEST(Pause, LosingTheFocusOrTheSightPausesAndGainingThemBackEndsNothing) {
+    Pause pause;
+    pause.focus_changed(true);
+    pause.visibility_changed(true);
+    EXPECT_FALSE(pause.active());
+    pause.focus_changed(false);
+    EXPECT_TRUE(pause.active());
+    pause.focus_changed(true);
+    EXPECT_TRUE(pause.active());
+    pause.take(PauseTap);
+    pause.visibility_changed(false);
+    EXPECT_TRUE(pause.active());
+    pause.visibility_changed(true);
+    EXPECT_TRUE(pause.active());
+}
+
+// A face whose waits bring the given inputs, one a wait.
+class ScriptedFace : public PauseFace {
+public:
+    ScriptedFace(Pause* p, const std::vector<PauseInput>& in) : pause(p), inputs(in) {}
+    void show_pause() override { shown.push_back(pause->active()); }
+    void wait_in_pause() override {
+        ASSERT_LT(waits, inputs.size()) << "the hold went on after every input";
+        pause->take(inputs[waits++]);
+    }
+    Pause* pause;
+    std::vector<PauseInput> inputs;
+    size_t waits = 0;
+    std::vector<bool> shown;
+};
+
+// The hold shows the pause, stops held keys, waits until the first input
+// that ends it, and shows that; without a pause it returns at once.
+TEST(Pause, HoldsUntilTheFirstInputThatEndsIt) {
+    KeyRepeat repeat;
+    repeat.press(hid::Left, "K", 0);
+    Pause pause;
+    ScriptedFace idle(&pause, {});
+    pause.hold(&repeat, &idle);
+    EXPECT_TRUE(idle.shown.empty());
+    EXPECT_GE(repeat.next_due_us(), 0);
+
+    pause.start();
+    ScriptedFace face(&pause, {PauseModifierKey, PauseKeyRepeat, PausePadStick, PausePadButton, PauseKey});
+    pause.hold(&repeat, &face);
+    EXPECT_EQ(face.waits, 4u);
+    EXPECT_EQ(face.shown, std::vector<bool>({true, false}));
+    EXPECT_FALSE(pause.active());
+    EXPECT_EQ(repeat.next_due_us(), -1);
+}
+
+// The twin pauses as the faces do: in a solo game whose piece falls every
+// 1.5 s, a pause from 2 s to 10 s holds the game (the step due at 3 s does
+// not come), the clock runs on (that step comes once as the pause ends,
+// the next 1.5 s later), and the press that ends it gives the game nothing
+// (q would end the game, A turn the piece in a pass of its own).
+TEST(Pause, HoldsAGameOnTheTwinUntilAPressThatTheGameNeverSees) {
+    struct Case {
+        const char* what;
+        void (*start)(HeadlessTwin*);
+        void (*end)(HeadlessTwin*);
+    };
+    const Case cases[] = {
+        {"the Pause key, then q", [](HeadlessTwin* t) { t->pause_key(2000); },
+         [](HeadlessTwin* t) { t->keys("q", 8000); }},
+        {"the focus going, then a pad's A", [](HeadlessTwin* t) { t->focus(false, 2000); },
+         [](HeadlessTwin* t) { t->pad_taps(1, {PadA}, 8000); }},
+        {"a pad's Start, then Start again", [](HeadlessTwin* t) { t->pad_taps(1, {PadStart}, 2000); },
+         [](HeadlessTwin* t) { t->pad_taps(1, {PadStart}, 8000); }},
+        {"the focus going and coming back, then q",
+         [](HeadlessTwin* t) {
+             t->focus(false, 2000);
+             t->focus(true, 3000);
+         },
+         [](HeadlessTwin* t) { t->keys("q", 5000); }},
+    };
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessTwin twin;
+        twin.keep_passes(true);
+        twin.set_time_of_day(12, 0, 0, 0);
+        twin.pad_connect(1);
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        c.start(&twin);
+        twin.call([&twin] { EXPECT_TRUE(twin.paused()); }, 0);
+        c.end(&twin);
+        twin.keys("q", 2200);
+        twin.keys("\r", 3000);
+        PlayAlone();
+        closegraph();
+        EXPECT_TRUE(twin.script_done());
+        EXPECT_FALSE(twin.ran_dry());
+        EXPECT_EQ(twin.pauses_shown(), 2);
+        std::vector<long long> steps;
+        for (long long t : support::ChangeTimes(twin, 180, 50, 192, 400)) {
+            if (t < 12200) {
+                steps.push_back(t);
+            }
+        }
+        EXPECT_EQ(steps, std::vector<long long>({0, 1500, 10000, 11500}));
     }
 }
 

@@ -62,7 +62,7 @@ class WebHost;
 // The open face, for the page's calls.
 WebHost* shown = nullptr;
 
-class WebHost : public Host {
+class WebHost : public Host, public PauseFace {
 public:
     WebHost()
         : started_ms(emscripten_get_now()),
@@ -70,7 +70,6 @@ public:
           last_yield_ms(0),
           is_open(false),
           saved_size(0),
-          pause_wanted(false),
           caps_lock(false),
           pad_generation(-1),
           sides(0) {}
@@ -175,10 +174,6 @@ public:
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
-    void pause_soon() {
-        pause_wanted = true;
-        page_wake();
-    }
     void set_caps_lock(bool on) {
         caps_lock = on;
         show_notes();
@@ -201,17 +196,12 @@ private:
         take_input();
     }
 
-    // Held keys and controls that fell due repeat; a pad's Start or the
-    // page may have asked for the pause.
+    // Held keys and controls that fell due repeat; a key, a pad's Start or
+    // the page may have started the pause.
     void take_input() {
         input.emit_due(now_us());
         follow_sides();
-        if (input.take_pause_request()) {
-            pause_wanted = true;
-        }
-        if (pause_wanted) {
-            pause_until_press();
-        }
+        input.hold(this);
     }
 
     // A screen whose pads play two sides gets two sets of controls.
@@ -228,23 +218,18 @@ private:
         }
     }
 
-    // As in the window: everything halts until the next key, tap or button,
-    // which is swallowed (pause.h); the clock runs on. Only a press can end
-    // the pause and each press wakes the wait, so a paused page sets no
-    // timer at all.
-    void pause_until_press() {
-        pause_wanted = false;
-        input.start_pause();
+    // The pause in the page (pause.h): the note over the picture, and the
+    // page's title and its words for those who cannot see it.
+    void show_pause() override {
         show_changes();
         show_notes();
-        while (input.paused()) {
-            page_wait(-1);
-            show_changes();
-        }
-        // The page asks again as each of blur and hiding arrives: this
-        // pause answered them all.
-        pause_wanted = false;
-        show_notes();
+    }
+
+    // Only a press can end the pause and each press wakes the wait, so a
+    // paused page sets no timer at all.
+    void wait_in_pause() override {
+        page_wait(-1);
+        show_changes();
     }
 
     // The notes over the picture follow the pause and Caps Lock.
@@ -285,16 +270,12 @@ private:
         press.ctrl = event->ctrlKey != 0;
         press.alt = event->altKey != 0;
         press.meta = event->metaKey != 0;
-        const KeyAction action = host->input.key_down(press, event->repeat != 0, host->now_us());
-        if (action == KeyToggleFullscreen) {
-            if (!event->repeat) {
-                page_toggle_fullscreen();
-            }
-        } else if (action == KeyPause) {
-            host->pause_wanted = !event->repeat;
+        const WebKeyResult result = host->input.key_down(press, event->repeat != 0, host->now_us());
+        if (result.toggles_fullscreen) {
+            page_toggle_fullscreen();
         }
         page_wake();
-        return browser_keeps_key(press, action) ? EM_FALSE : EM_TRUE;
+        return result.browser_keeps ? EM_FALSE : EM_TRUE;
     }
 
     static EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* event, void* user) {
@@ -310,7 +291,6 @@ private:
     long long saved_size;
     WebInput input;
     WebPicture picture;
-    bool pause_wanted;
     bool caps_lock;
     NoteState shown_notes;
     int pad_generation;
@@ -326,7 +306,8 @@ Host* create_window_host() { return new WebHost(); }
 
 // What the page tells the game (page.html). Before the game opens and after
 // it ends they do nothing. A press or a let-go may end a pause or queue key
-// bytes, so the game looks at once.
+// bytes, and the focus and the page's visibility may start one, so the game
+// looks at once.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
@@ -335,9 +316,28 @@ EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     }
 }
 
+// The page's own reason to pause, as the Pause key does (a back gesture).
 EMSCRIPTEN_KEEPALIVE void brixel_pause() {
     if (platform::WebHost* host = platform::shown) {
-        host->pause_soon();
+        host->keys_and_pads().start_pause();
+        platform::page_wake();
+    }
+}
+
+// The page gained (1) or lost (0) the focus: window's focus and blur.
+EMSCRIPTEN_KEEPALIVE void brixel_focus(int focused) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().focus_changed(focused != 0);
+        platform::page_wake();
+    }
+}
+
+// The page was shown (1) or hidden (0): each visibilitychange, and once as
+// the game opens (a page opened behind another tab).
+EMSCRIPTEN_KEEPALIVE void brixel_visible(int visible) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().visibility_changed(visible != 0);
+        platform::page_wake();
     }
 }
 
