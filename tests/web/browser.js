@@ -15,9 +15,15 @@ const pagePath = process.env.BRIXEL_PAGE || path.join(root, "build/web/brixel-ai
 const sitePath = path.join(path.dirname(pagePath), "site");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
-// Serves the page alone, as any static web server would.
+// Serves the page alone, as any static web server would, and an empty page
+// beside it, for stand-ins of other pages of the same site.
 async function servePage() {
   const server = http.createServer((req, res) => {
+    if (req.url === "/blank.html") {
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end("<!doctype html><title>Blank</title>");
+      return;
+    }
     if (req.url !== "/" && req.url !== "/brixel-ai.html") {
       res.writeHead(404).end();
       return;
@@ -26,8 +32,12 @@ async function servePage() {
     fs.createReadStream(pagePath).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const url = `http://127.0.0.1:${server.address().port}/brixel-ai.html`;
-  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url: `${origin}/brixel-ai.html`,
+    blank: `${origin}/blank.html`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
 }
 
 const ContentTypes = {
