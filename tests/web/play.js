@@ -81,19 +81,25 @@ async function recordsInPage(page) {
   });
 }
 
-// Clicks "Download Results.txt" and returns the file the browser saved.
+// Clicks "Download Results.txt" and returns the file the browser saved,
+// once the browser says it is complete.
 async function download(session, page) {
   fs.rmSync(session.downloads, { recursive: true, force: true });
   fs.mkdirSync(session.downloads);
   const cdp = await session.browser.target().createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads });
-  await page.click("#download");
-  const file = await web.waitFor("the download", () => {
-    const names = fs.readdirSync(session.downloads).filter((n) => !n.endsWith(".crdownload"));
-    return names.length === 1 ? path.join(session.downloads, names[0]) : null;
-  });
-  assert.equal(path.basename(file), "Results.txt");
-  return fs.readFileSync(file, "latin1");
+  let state = "";
+  cdp.on("Browser.downloadProgress", (event) => (state = event.state));
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads, eventsEnabled: true });
+  try {
+    await page.click("#download");
+    await web.waitFor("the download", () => state === "completed" || state === "canceled");
+  } finally {
+    await cdp.detach();
+  }
+  assert.equal(state, "completed");
+  const names = fs.readdirSync(session.downloads);
+  assert.deepEqual(names, ["Results.txt"]);
+  return fs.readFileSync(path.join(session.downloads, names[0]), "latin1");
 }
 
 // Hard-drops pieces until the player's field is gone from the screen: the
