@@ -9,7 +9,6 @@
 // a page costs far more than the game's pass itself.
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -34,7 +33,6 @@ const int KeyWaitMs = 1000;
 // A game that finds its steps due on every pass still lets the page draw
 // and take keys this often.
 const double YieldEveryMs = 50;
-const char* const ResultsFile = "Results.txt";
 
 // Sleeps up to ms (a negative ms: with no timer at all), or until
 // page_wake. page_wake is called from the key handler, itself compiled code:
@@ -69,7 +67,6 @@ public:
           start_hundredths(local_hundredths_now()),
           last_yield_ms(0),
           is_open(false),
-          saved_size(0),
           caps_lock(false),
           pad_generation(-1),
           sides(0) {}
@@ -86,7 +83,6 @@ public:
         if (!problem.empty()) {
             page_say(problem.c_str());
         }
-        note_results_saved();
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key_up);
         is_open = true;
@@ -147,14 +143,14 @@ public:
     // There is no console in a page: end of input.
     int console_getch() override { return -1; }
 
-    // Saves the files in the browser's storage and waits for that. A browser
-    // that refuses storage has been told so in the page; the records stay in
-    // the page's own folder, can be downloaded and go with the next save that
-    // works, so the game goes on.
+    // Saves the files in the browser's storage and waits for that, the
+    // picture shown first: the storage may take its time. A browser that
+    // refuses storage has been told so in the page; the records stay in the
+    // page, played again too, can be downloaded and go with the next save
+    // that works, so the game goes on.
     bool persist_files(std::string* error) override {
-        if (save_files(saved_size, error)) {
-            note_results_saved();
-        }
+        show_changes();
+        save_files(error);
         return true;
     }
 
@@ -253,15 +249,6 @@ private:
         }
     }
 
-    void note_results_saved() {
-        struct stat st;
-        if (stat(ResultsFile, &st) == 0) {
-            saved_size = st.st_size;
-        } else {
-            saved_size = 0;
-        }
-    }
-
     static EM_BOOL on_key(int, const EmscriptenKeyboardEvent* event, void* user) {
         WebHost* host = static_cast<WebHost*>(user);
         WebKeyEvent press;
@@ -288,7 +275,6 @@ private:
     double last_yield_ms;
     std::vector<Area> changes;
     bool is_open;
-    long long saved_size;
     WebInput input;
     WebPicture picture;
     bool caps_lock;
