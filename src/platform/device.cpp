@@ -220,6 +220,8 @@ static void set_defaults(Device& dev) {
     dev.pads.generation = 0;
     dev.sound.on = false;
     dev.sound.hushed = false;
+    dev.sound.own = true;
+    dev.screen_parts = ScreenParts();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

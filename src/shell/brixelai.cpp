@@ -8,6 +8,7 @@
 #include "shell/games.h"
 #include "shell/menu.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 #include "shell/viewer.h"
 
 int BrixelMain() {
@@ -40,12 +41,14 @@ int BrixelMain() {
             case 3:
                 DisplayFile("keys.txt");
                 UsePadsForAnyKey();
+                SetScreenAnyKey(platform::ScreenPage);
                 getch();
                 clearviewport();
                 break;
             case 4:
                 DisplayFile("about.txt");
                 UsePadsForAnyKey();
+                SetScreenAnyKey(platform::ScreenPage);
                 getch();
                 clearviewport();
                 break;

@@ -4,12 +4,14 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/sound.h"
 #include "player/cplayer.h"
 #include "player/elapsed.h"
 #include "shell/difficulty.h"
 #include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 void PlayComputer() {
     int16_t stillalive = 1;
@@ -31,6 +33,7 @@ void PlayComputer() {
     DrawCreditLine();
     CPlayer Player(0, 50);
     CPlayer Computer(310, 50);
+    SetScreenOneHuman(Player, &Computer);
 
     while (stillalive) {
         if (kbhit()) {
@@ -49,6 +52,8 @@ void PlayComputer() {
         platform::gettime(&curtime);
         const int curdif = ElapsedHundredths(lasttime, curtime);
         // One step at most per pass, timed from this step: never a burst.
+        // The computer's pieces and rows are heard but not felt (sound.h).
+        platform::own_sounds(false);
         if (stillalive && (firststep || curdif >= dif)) {
             firststep = 0;
             lasttime = curtime;
@@ -58,6 +63,7 @@ void PlayComputer() {
         if (stillalive) {
             stillalive = static_cast<int16_t>(Computer.UpdField());
         }
+        platform::own_sounds(true);
     }
 
     const int human = Outcome(Player, Computer);

@@ -5,6 +5,7 @@
 #include "player/cplayer.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 static void SetGameTextStyle() {
     setcolor(15);
@@ -17,6 +18,7 @@ void PlayAlone() {
     DrawPlayerLabel("Player 1", 160);
     DrawCreditLine();
     CPlayer Player(160, 50);
+    SetScreenOneHuman(Player, nullptr);
 
     int stillalive = 1;
     while (stillalive) {
@@ -81,6 +83,7 @@ static int FriendCommand(int input, int* who) {
 
 void PlayFriend() {
     UsePadsForTwoHumans();
+    SetScreenTwoHumans();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);
     DrawPlayerLabel("Player 2", 310);

@@ -5,6 +5,7 @@
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -18,6 +19,7 @@ void DrawPlayerLabel(const char* label, int playerx) {
 
 void ShowGameOverAndRecord(int x, const std::string& records) {
     setcolor(15);
+    SetScreenGameOver();
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
     platform::sound(platform::SoundGameOver);
@@ -32,6 +34,7 @@ void WaitAfterResults() {
     // Keys pressed while the records wait for the log do not leave them.
     FinishResults();
     UsePadsForAnyKey();
+    SetScreenAnyKey(platform::ScreenResults);
     while (kbhit()) {
         getch();
     }

@@ -1,9 +1,13 @@
 #include "shell/menu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/demo.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 static const char* const Entries[6] = {
     "Play Computer!",
@@ -24,6 +28,18 @@ static void DrawEntries(int choice) {
     setcolor(15);
 }
 
+// The face learns where the entries and the title are, and what a tap on
+// each entry gives from the highlight now shown.
+static void TellScreen(int choice, const CDemoGame& demo) {
+    int widest = 0;
+    for (const char* entry : Entries) {
+        widest = std::max(widest, static_cast<int>(std::strlen(entry)));
+    }
+    const int titleX = getmaxx() / 2 - 120;
+    const platform::Area title = {titleX - 8, 12, titleX + 9 * 24 + 7, 47};
+    SetScreenMenu(choice, 6, 40, 50 + 8 * widest + 9, 150, title, demo.Player());
+}
+
 int menu() {
     UsePadsForMenu();
     CDemoGame demo;
@@ -42,6 +58,7 @@ int menu() {
         if (choice != choiceold) {
             choiceold = choice;
             DrawEntries(choice);
+            TellScreen(choice, demo);
         }
         if (kbhit()) {
             const int input = getch();
