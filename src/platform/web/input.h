@@ -15,6 +15,7 @@
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
 #include "platform/pause.h"
+#include "platform/taps.h"
 
 namespace platform {
 
@@ -48,8 +49,9 @@ public:
     void pad_button(int index, int button, bool down, long long now_us);
     void pad_axis(int index, int axis, double value, long long now_us);
 
-    // Something was pressed: a tap or click anywhere outside the controls.
-    void tap();
+    // A tap or click outside the controls, at picture pixel (x, y) or off
+    // the picture (x, y < 0): the pause's, or the screen's (taps.h).
+    void tap(int x, int y, long long now_us);
     // The page gained or lost the focus, or was shown or hidden.
     void focus_changed(bool focused) { halt.focus_changed(focused); }
     void visibility_changed(bool visible) { halt.visibility_changed(visible); }
@@ -61,8 +63,9 @@ public:
     // Where the game waits: holds it there while paused (Pause::hold).
     void hold(PauseFace* face) { halt.hold(&repeat, face); }
 
-    // When the next repeat is due (-1: none), and queueing what is due.
-    long long next_due_us() const { return repeat.next_due_us(); }
+    // When the next repeat or a tap's second bytes are due (-1: none), and
+    // queueing what is due.
+    long long next_due_us() const;
     void emit_due(long long now_us);
 
 private:
@@ -71,6 +74,7 @@ private:
     KeyRepeat repeat;
     Pause halt;
     PadPlayers players;
+    PictureTaps taps;
     int touch_sets;
     std::vector<std::string> other_codes;  // keys without a HID usage, as repeat sources
 };

@@ -4,8 +4,10 @@
 // gesture does what the browser would do with it while the game runs.
 //
 // game() is the running game's module or null; touched() is told of a touch
-// while the game runs, pressed() of each control pressed.
-function brixelTouch(game, touched, pressed) {
+// while the game runs, pressed() of each control pressed; pictureAt(x, y)
+// gives the picture pixel under a point of the page, or null off the
+// picture.
+function brixelTouch(game, touched, pressed, pictureAt) {
   var groups = [document.getElementById("dpad0"), document.getElementById("acts0")];
   var bar = document.getElementById("bar");
   var fingers = new Map();
@@ -48,8 +50,13 @@ function brixelTouch(game, touched, pressed) {
     }
     var button = event.target.closest ? event.target.closest("button[data-control]") : null;
     if (button === null) {
-      if (game() !== null) {
-        game()._brixel_tap();
+      // A tap on the picture may choose what it shows (taps.h); one on the
+      // page's own links and boxes only ends a pause, and one in the help
+      // leaves the game as the help left it.
+      var inHelp = event.target.closest && event.target.closest("#help");
+      if (game() !== null && !inHelp) {
+        var at = (!pageOwn(event) && pictureAt(event.clientX, event.clientY)) || [-1, -1];
+        game()._brixel_tap(at[0], at[1]);
       }
       return;
     }
@@ -74,10 +81,16 @@ function brixelTouch(game, touched, pressed) {
   document.addEventListener("pointerup", lift);
   document.addEventListener("pointercancel", lift);
 
-  // Nothing the browser would do with a touch while the game runs: links
-  // and the button to play again still take their taps.
+  // The page's own links, boxes and buttons (Play again, the help) keep
+  // their taps.
+  function pageOwn(event) {
+    return !!(event.target.closest && event.target.closest("a, label, button:not([data-control]), #help"));
+  }
+
+  // Nothing the browser would do with a touch while the game runs but on
+  // the page's own.
   function gameTouch(event) {
-    return game() !== null && !(event.target.closest && event.target.closest("a, #again, #soundbox"));
+    return game() !== null && !pageOwn(event);
   }
   document.addEventListener(
     "touchstart",
