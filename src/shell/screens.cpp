@@ -11,7 +11,7 @@ using platform::ScreenParts;
 
 static const std::string Up("\0H", 2), Down("\0P", 2);
 
-PictureTap LineTap(int x0, int x1, int y, const char* bytes, const char* then) {
+PictureTap LineTap(int x0, int x1, int y, const std::string& bytes, const std::string& then) {
     PictureTap tap;
     // The letters are 8 pixels high: halfway to the next line is 25 pixels
     // from their middle.
@@ -41,8 +41,9 @@ void SetScreenMenu(int choice, int count, int x0, int x1, int y, const Area& tit
     s.kind = platform::ScreenMenu;
     s.heading = title;
     Area d = PlayerArea(demo);
-    // The demonstration has no label: its area begins at its field.
-    d.y0 = demo.PlayerY - 5;
+    // The demonstration has no label: its area begins at its field, below
+    // the title.
+    d.y0 = demo.PlayerY - 2;
     s.other = d;
     for (int i = 0; i < count; i++) {
         std::string moves;
@@ -52,7 +53,7 @@ void SetScreenMenu(int choice, int count, int x0, int x1, int y, const Area& tit
         for (int n = i; n < choice; n++) {
             moves += Up;
         }
-        s.taps.push_back(LineTap(x0, x1, y + 50 * i, moves.c_str(), "\r"));
+        s.taps.push_back(LineTap(x0, x1, y + 50 * i, moves, "\r"));
     }
     s.own = {x0, s.taps.front().area.y0, x1, s.taps.back().area.y1};
     platform::set_screen(s);

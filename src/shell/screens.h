@@ -15,12 +15,14 @@
 //   results, page whole; a tap goes on (Enter)
 #pragma once
 
+#include <string>
+
 #include "platform/face.h"
 #include "player/cplayer.h"
 
 // A tap target over one line of text drawn at (x, y), reaching halfway to
 // the lines 50 pixels above and below, from x0 to x1.
-platform::PictureTap LineTap(int x0, int x1, int y, const char* bytes, const char* then = "");
+platform::PictureTap LineTap(int x0, int x1, int y, const std::string& bytes, const std::string& then = "");
 
 // The menu with entry `choice` highlighted: its entries (the first at y,
 // the others 50 pixels apart, all within x0..x1), the title's area and the
