@@ -12,6 +12,11 @@ function brixelTouch(game, touched, pressed, pictureAt) {
   var bar = document.getElementById("bar");
   var fingers = new Map();
   var holds = new Map();
+  // Presses off the controls, by pointer: where and when each began.
+  var presses = new Map();
+  // A tap stays within this many CSS pixels and lasts no longer than this.
+  var TapReach = 12;
+  var TapMs = 600;
 
   // The second set of controls is the first one's copy, for the right side.
   for (var i = 0; i < 2; i++) {
@@ -50,13 +55,10 @@ function brixelTouch(game, touched, pressed, pictureAt) {
     }
     var button = event.target.closest ? event.target.closest("button[data-control]") : null;
     if (button === null) {
-      // A tap on the picture may choose what it shows (taps.h); one on the
-      // page's own links and boxes only ends a pause, and one in the help
-      // leaves the game as the help left it.
-      var inHelp = event.target.closest && event.target.closest("#help");
-      if (game() !== null && !inHelp) {
-        var at = (!pageOwn(event) && pictureAt(event.clientX, event.clientY)) || [-1, -1];
-        game()._brixel_tap(at[0], at[1]);
+      // Taken when the finger lifts: only then is it known to be a tap.
+      // One in the help leaves the game as the help left it.
+      if (!(event.target.closest && event.target.closest("#help"))) {
+        presses.set(event.pointerId, { x: event.clientX, y: event.clientY, at: event.timeStamp, own: pageOwn(event) });
       }
       return;
     }
@@ -78,8 +80,29 @@ function brixelTouch(game, touched, pressed, pictureAt) {
       hold(now, 1);
     }
   });
-  document.addEventListener("pointerup", lift);
-  document.addEventListener("pointercancel", lift);
+  // A tap on the picture may choose what it shows (taps.h). Any other
+  // press off the controls (a swipe, a long press, a tap beside the picture
+  // or on the page's own links and boxes) only ends a pause.
+  function release(event) {
+    lift(event);
+    var press = presses.get(event.pointerId);
+    if (!press) {
+      return;
+    }
+    presses.delete(event.pointerId);
+    if (game() === null) {
+      return;
+    }
+    var still =
+      event.type === "pointerup" &&
+      Math.abs(event.clientX - press.x) <= TapReach &&
+      Math.abs(event.clientY - press.y) <= TapReach &&
+      event.timeStamp - press.at <= TapMs;
+    var at = (still && !press.own && pictureAt(press.x, press.y)) || [-1, -1];
+    game()._brixel_tap(at[0], at[1]);
+  }
+  document.addEventListener("pointerup", release);
+  document.addEventListener("pointercancel", release);
 
   // The page's own links, boxes and buttons (Play again, the help) keep
   // their taps.
@@ -123,6 +146,7 @@ function brixelTouch(game, touched, pressed, pictureAt) {
     // The game has ended: every control is let go.
     release: function () {
       fingers.clear();
+      presses.clear();
       holds.forEach(function (n, button) {
         button.classList.remove("held");
       });
