@@ -67,7 +67,9 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Percent of one core that the browser's processes take over the window,
 // all of them and each kind; with a page, also what its renderer's main
 // thread spent on tasks, script, style and layout (Chromium's own counts).
-async function cpuOver(browser, windowSeconds, page) {
+// With looking set, the page is looked at four times a second meanwhile,
+// as the games are watched for their end.
+async function cpuOver(browser, windowSeconds, page, looking = false) {
   const pids = processTree(browser.process().pid);
   const metrics = async () => {
     if (!page) {
@@ -80,7 +82,12 @@ async function cpuOver(browser, windowSeconds, page) {
   const t0 = cpuTicks(pids);
   const m0 = await metrics();
   const w0 = Date.now();
-  await pause(windowSeconds * 1000);
+  while (Date.now() - w0 < windowSeconds * 1000) {
+    if (looking) {
+      await page.evaluate(() => document.getElementById("c") !== null);
+    }
+    await pause(looking ? 250 : windowSeconds * 1000);
+  }
   const t1 = cpuTicks(pids);
   const m1 = await metrics();
   const elapsed = (Date.now() - w0) / 1000;
@@ -146,20 +153,13 @@ function countDrawing() {
   };
 }
 
-// Presses the keys once the game shows its picture and goes on: a page
-// that opened without the focus starts paused, and Escape, which the menu
-// does not take, ends the pause.
-async function pressAll(page, keys) {
-  if (keys.length > 0) {
-    await web.waitFor("the game's picture", () => page.evaluate(() => document.getElementById("screen").width > 640));
-    await pause(500);
-    if (await page.evaluate(() => document.title !== "Brixel AI")) {
-      await page.keyboard.press("Escape");
-      await pause(300);
-    }
-  }
-  for (const key of keys) {
-    await page.keyboard.press(key);
+// Waits for the game's picture, and ends the pause of a page that opened
+// without the focus with Escape, which the menu does not take.
+async function awaitMenu(page) {
+  await web.waitFor("the game's picture", () => page.evaluate(() => document.getElementById("screen").width > 640));
+  await pause(500);
+  if (await page.evaluate(() => document.title !== "Brixel AI")) {
+    await page.keyboard.press("Escape");
     await pause(300);
   }
 }
@@ -186,7 +186,7 @@ async function measurePlay(url) {
     const page = await web.newPage(session.browser, 1280, 1024);
     await page.evaluateOnNewDocument(countDrawing);
     await page.goto(url);
-    await pressAll(page, ["Escape"]);
+    await awaitMenu(page);
     const pids = processTree(session.browser.process().pid);
     const sum = { ticks: {}, task: 0, script: 0, frames: 0, rects: 0, pixels: 0, ms: 0, games: 0 };
     const look = async () => ({
@@ -245,21 +245,20 @@ async function measurePlay(url) {
 }
 
 // With behind set, another blank tab comes to the front after the page
-// loads, which hides it; keys are pressed once it has loaded.
-async function measureCpu(url, settleMs, behind = false, keys = []) {
+// loads, which hides it.
+async function measureCpu(url, settleMs, behind = false, looking = false) {
   const session = await web.openBrowser("bench-cpu");
   try {
     const page = await web.newPage(session.browser, 1280, 1024);
     // Counts what the page draws, so that each window says what it saw.
     await page.evaluateOnNewDocument(countDrawing);
     await page.goto(url);
-    await pressAll(page, keys);
     if (behind) {
       const other = await session.browser.newPage();
       await other.bringToFront();
     }
     await pause(settleMs);
-    const result = await cpuOver(session.browser, seconds, page);
+    const result = await cpuOver(session.browser, seconds, page, looking);
     if (process.env.BENCH_SHOT) {
       await page.screenshot({ path: process.env.BENCH_SHOT });
     }
@@ -269,11 +268,11 @@ async function measureCpu(url, settleMs, behind = false, keys = []) {
   }
 }
 
-// Watches the page's own canvas draws for five seconds, after the keys:
-// frames with any draw in them, rectangles and pixels put, timers set, the
+// Watches the page's own canvas draws for five seconds: frames with any
+// draw in them, rectangles and pixels put, timers set, the
 // canvas's size; then times each press from the key event to the draw that
 // shows the highlight moved.
-async function measureDrawing(url, presses, keys = []) {
+async function measureDrawing(url, presses) {
   const session = await web.openBrowser("bench-keys");
   try {
     const page = await web.newPage(session.browser, 1280, 1024);
@@ -350,8 +349,6 @@ async function measureDrawing(url, presses, keys = []) {
     });
     await page.goto(url);
     await pause(2000);
-    await pressAll(page, keys);
-    await page.evaluate(() => (window.brixelBench.pressedAt = 0));
     const counts = () =>
       page.evaluate(() => {
         const b = window.brixelBench;
@@ -456,21 +453,34 @@ async function benchMenu(server) {
 
 // Games against the computer at pace 6 beside a plain canvas page that
 // listens for pads, as the game's page does, and draws in as many frames
-// a second, as many pixels each.
+// a second, as many pixels each: twice each, in turn, so that a busy
+// minute of the machine weighs on both.
 async function benchPlay(server) {
-  const play = await measurePlay(server.url);
-  const canvas = await measureCpu(plainPageFor(play, true), 3000);
-  const r = play.rates;
-  console.log(`CPU of one core over ${play.seconds.toFixed(1)} s of ${play.games} games, all of the browser's processes:`);
-  console.log(`  games against the computer at pace 6: ${f(play.cpu.all)} % (target: at most 1.25 times the next)`);
-  console.log(detail(play.cpu));
-  console.log(
-    `    it draws in ${r.frames.toFixed(1)} frames a second, ${r.rects.toFixed(1)} rectangles and ` +
-      `${(r.pixels / 1000).toFixed(0)} thousand pixels a second into a ${play.width} x ${play.height} canvas`,
-  );
-  console.log(`  a plain canvas page listening for pads, drawing as often and as much: ${f(canvas.all)} %`);
-  console.log(detail(canvas));
-  console.log(`  the games beside it: ${(play.cpu.all / Math.max(canvas.all, 0.01)).toFixed(2)} times`);
+  const plays = [];
+  const canvases = [];
+  for (let round = 0; round < 2; round++) {
+    plays.push(await measurePlay(server.url));
+    canvases.push(await measureCpu(plainPageFor(plays[round], true), 3000, false, true));
+  }
+  const mean = (list, f) => list.reduce((s, x) => s + f(x), 0) / list.length;
+  const games = plays.reduce((s, p) => s + p.games, 0);
+  const played = plays.reduce((s, p) => s + p.seconds, 0);
+  console.log(`CPU of one core over ${played.toFixed(1)} s of ${games} games, all of the browser's processes:`);
+  plays.forEach((play, round) => {
+    const r = play.rates;
+    console.log(`  games against the computer at pace 6, round ${round + 1}: ${f(play.cpu.all)} %`);
+    console.log(detail(play.cpu));
+    console.log(
+      `    it draws in ${r.frames.toFixed(1)} frames a second, ${r.rects.toFixed(1)} rectangles and ` +
+        `${(r.pixels / 1000).toFixed(0)} thousand pixels a second into a ${play.width} x ${play.height} canvas`,
+    );
+    console.log(`  a plain canvas page listening for pads, drawing as often and as much: ${f(canvases[round].all)} %`);
+    console.log(detail(canvases[round]));
+  });
+  const game = mean(plays, (p) => p.cpu.all);
+  const plain = mean(canvases, (c) => c.all);
+  console.log(`  the games: ${f(game)} %, the plain page: ${f(plain)} %`);
+  console.log(`  the games beside it: ${(game / Math.max(plain, 0.01)).toFixed(2)} times (target: at most 1.25)`);
 }
 
 // Usage: node bench/web/web_bench.js [SECONDS] [menu|play]: both unless

@@ -75,6 +75,34 @@ void FrameBuffer::set(int x, int y, int color) {
     mark(x, y);
 }
 
+void FrameBuffer::fill_row(int x0, int x1, int y, int color) {
+    if (y < 0 || y >= ScreenHeight) {
+        return;
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, ScreenWidth - 1);
+    const uint8_t value = static_cast<uint8_t>(color & 15);
+    uint8_t* row = px + y * ScreenWidth;
+    // Each tile's changed pixels are marked by the first and last of them.
+    for (int x = x0; x <= x1;) {
+        if (row[x] == value) {
+            x++;
+            continue;
+        }
+        const int tile_end = std::min(x1, x - x % TileSize + TileSize - 1);
+        int last = x;
+        for (int i = x; i <= tile_end; i++) {
+            if (row[i] != value) {
+                row[i] = value;
+                last = i;
+            }
+        }
+        mark(x, y);
+        mark(last, y);
+        x = tile_end + 1;
+    }
+}
+
 int FrameBuffer::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
         return 0;

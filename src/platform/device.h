@@ -29,6 +29,8 @@ public:
     FrameBuffer();
     void clear();
     void set(int x, int y, int color);
+    // set() for each pixel from x0 to x1 of row y, faster.
+    void fill_row(int x0, int x1, int y, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
     // True when something was drawn since the last take (it may have been

@@ -115,6 +115,10 @@ void setfillstyle(int, int color) { device().fill_color = color & 15; }
 
 void line(int x1, int y1, int x2, int y2) {
     Device& dev = device();
+    if (y1 == y2) {
+        dev.screen.fill_row(std::min(x1, x2), std::max(x1, x2), y1, dev.color);
+        return;
+    }
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
@@ -175,13 +179,16 @@ static void fill_interior(int numpoints, const int* pts, int color) {
             }
             crossings[count++] = x1 + static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1));
         }
-        std::sort(crossings, crossings + count);
-        for (int k = 0; k + 1 < count; k += 2) {
-            const int from = std::max(crossings[k], 0);
-            const int to = std::min(crossings[k + 1], platform::ScreenWidth - 1);
-            for (int x = from; x <= to; x++) {
-                dev.screen.set(x, y, color);
+        if (count == 2) {
+            // A cell, or any shape without a notch: no sort needed.
+            if (crossings[0] > crossings[1]) {
+                std::swap(crossings[0], crossings[1]);
             }
+        } else {
+            std::sort(crossings, crossings + count);
+        }
+        for (int k = 0; k + 1 < count; k += 2) {
+            dev.screen.fill_row(crossings[k], crossings[k + 1], y, color);
         }
     }
 }

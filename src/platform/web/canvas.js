@@ -7,6 +7,36 @@ function brixelCanvas(canvas) {
   var shown = null; // where that picture lies in the game's memory
   var dirty = []; // rectangles of the picture to draw at the next frame
 
+  function area(d) {
+    return (d.x1 - d.x0 + 1) * (d.y1 - d.y0 + 1);
+  }
+
+  // Rectangles near each other go on the canvas as one where that adds
+  // little: each putImageData costs well beyond its pixels.
+  function merged(list) {
+    for (var again = true; again && list.length > 1; ) {
+      again = false;
+      for (var i = 0; i < list.length && !again; i++) {
+        for (var j = i + 1; j < list.length && !again; j++) {
+          var a = list[i],
+            b = list[j];
+          var u = {
+            x0: Math.min(a.x0, b.x0),
+            y0: Math.min(a.y0, b.y0),
+            x1: Math.max(a.x1, b.x1),
+            y1: Math.max(a.y1, b.y1),
+          };
+          if (area(u) <= (area(a) + area(b)) * 1.5 + 4096) {
+            list[i] = u;
+            list.splice(j, 1);
+            again = true;
+          }
+        }
+      }
+    }
+    return list;
+  }
+
   function refreshImage() {
     image = new ImageData(new Uint8ClampedArray(shown.heap.buffer, shown.at, shown.w * shown.h * 4), shown.w, shown.h);
   }
@@ -59,6 +89,7 @@ function brixelCanvas(canvas) {
         // The game's memory grew: the same picture lies in the new buffer.
         refreshImage();
       }
+      dirty = merged(dirty);
       for (var i = 0; i < dirty.length; i++) {
         var d = dirty[i];
         context.putImageData(image, 0, 0, d.x0, d.y0, d.x1 - d.x0 + 1, d.y1 - d.y0 + 1);
