@@ -97,7 +97,8 @@ static bool ReadWords(int argc, char** argv, Scaled* want) {
         } else if (word == "least" && i + 1 < argc) {
             want->least = std::atoi(argv[++i]);
         } else if (word == "part" && i + 4 < argc) {
-            want->part = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4])};
+            want->part = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
+                          std::atoi(argv[i + 4])};
             i += 4;
         } else {
             return false;
