@@ -172,22 +172,26 @@ public:
     void play_sound(SoundEvent event) override { audio.play(event); }
 
     // A phone shakes briefly as a piece comes to rest, and once for each row
-    // cleared, longer the more went at once.
+    // cleared, the last of four rows longer.
     void feel_sound(SoundEvent event) override {
-        static const int Lock[] = {12};
-        static const int Rows[4][7] = {
-            {40},
-            {40, 60, 40},
-            {40, 60, 40, 60, 40},
-            {60, 60, 60, 60, 60, 60, 120},
-        };
-        static const int RowsLength[4] = {1, 3, 5, 7};
         if (event == SoundLock) {
-            page_vibrate(Lock, 1);
-        } else if (event >= SoundRows1 && event <= SoundRows4) {
-            const int n = event - SoundRows1;
-            page_vibrate(Rows[n], RowsLength[n]);
+            const int tap[] = {12};
+            page_vibrate(tap, 1);
+            return;
         }
+        if (event < SoundRows1 || event > SoundRows4) {
+            return;
+        }
+        const int rows = event - SoundRows1 + 1;
+        int pattern[2 * 4];
+        int count = 0;
+        for (int i = 0; i < rows; i++) {
+            if (i > 0) {
+                pattern[count++] = 60;
+            }
+            pattern[count++] = rows == 4 && i == 3 ? 120 : 40;
+        }
+        page_vibrate(pattern, count);
     }
 
     // The page lays itself out around the screen's parts.

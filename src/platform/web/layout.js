@@ -27,6 +27,7 @@ function brixelLayout(groups, views, game) {
   // pixels; null for a view not shown.
   var placed = [null, null, null];
   var Kinds = { menu: 1, difficulty: 2, results: 6, page: 7 };
+  var paused = false;
   // A phone's shorter side is below this many CSS pixels; a tablet's is not.
   var PhoneSide = 600;
   // CSS pixels a picture pixel the own part keeps at least when it gives
@@ -98,9 +99,10 @@ function brixelLayout(groups, views, game) {
     return Math.max(0, Math.min(w / wide(p), h / high(p)));
   }
 
-  // View i shows part p from (x, y) of the stage at scale s.
-  function view(i, p, x, y, s) {
-    placed[i] = { part: p, x: snap(x), y: snap(y), s: s };
+  // View i shows part p from (x, y) of the stage at scale s; over: laid
+  // over the own part.
+  function view(i, p, x, y, s, over) {
+    placed[i] = { part: p, x: snap(x), y: snap(y), s: s, over: !!over };
   }
 
   // Upright: the own part across the top (the heading above it), the
@@ -149,7 +151,7 @@ function brixelLayout(groups, views, game) {
       if (o === over(s)) {
         var rx = placed[0].x + (room[0] - own[0]) * s,
           ry = placed[0].y + (room[1] - own[1]) * s;
-        view(2, other, rx + (wide(room) * s - wide(other) * o) / 2, ry + (high(room) * s - high(other) * o) / 2, o);
+        view(2, other, rx + (wide(room) * s - wide(other) * o) / 2, ry + (high(room) * s - high(other) * o) / 2, o, true);
       } else if (inStrip) {
         view(2, other, (vw - wide(other) * o) / 2, y + (top - y - high(other) * o) / 2, o);
       } else {
@@ -201,7 +203,7 @@ function brixelLayout(groups, views, game) {
       module._brixel_views(count);
     }
     placed.forEach(function (v, i) {
-      views[i].hidden = v === null;
+      views[i].hidden = v === null || (paused && v.over);
       if (v === null || module === null) {
         return;
       }
@@ -413,15 +415,26 @@ function brixelLayout(groups, views, game) {
       layout();
     },
     // The screen showing and its parts (null for none), and the digit each
-    // pad control gives there.
+    // pad control gives there. The menu says so again at each move of its
+    // highlight, which changes nothing here.
     screen: function (kind, parts, digits) {
-      screen = { kind: kind, own: parts[0], heading: parts[1], other: parts[2], room: parts[3], digits: digits };
-      layout();
+      var next = { kind: kind, own: parts[0], heading: parts[1], other: parts[2], room: parts[3], digits: digits };
+      if (JSON.stringify(next) !== JSON.stringify(screen)) {
+        screen = next;
+        layout();
+      }
+    },
+    // While paused, the other part laid over the player's own gives way to
+    // the pause's note.
+    paused: function (on) {
+      paused = on;
+      views[2].hidden = placed[2] === null || (paused && placed[2].over);
     },
     // A new game plays one side, and is told of the controls shown.
     opened: function () {
       sides = 1;
       setsShown = -1;
+      paused = false;
       screen = { kind: 0, own: null, heading: null, other: null, room: null, digits: "" };
       layout();
     },

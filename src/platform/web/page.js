@@ -271,6 +271,7 @@ var brixelPage = (function () {
     paused: function (text, title) {
       note.textContent = text;
       document.title = title;
+      layout.paused(text !== "");
     },
     // Whether the game has sound on.
     sound: function (on) {
