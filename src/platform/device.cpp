@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "key_repeat.h"
+
 namespace platform {
 
 const uint32_t Palette[PaletteSize] = {
@@ -212,6 +214,13 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.settings = default_settings();
+    dev.settings_remembered = false;
+    dev.settings_path.clear();
+    dev.fullscreen_note_said = false;
+    dev.desktop_repeat.delay_ms = KeyRepeat::DefaultDelayMs;
+    dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
+    dev.settings_offered = false;
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

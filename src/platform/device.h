@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "face.h"
+#include "settings.h"
 
 namespace platform {
 
@@ -107,6 +108,9 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // The settings in device() changed from was; the face follows what
+    // it shows of them (the key repeat, fullscreen, the window's scale).
+    virtual void settings_changed(const Settings& was) { (void)was; }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -139,6 +143,14 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    Settings settings;
+    // Once the settings file was read (the program's start, not a test's),
+    // changes are remembered in it, at settings_path ("": nowhere to).
+    bool settings_remembered;
+    std::string settings_path;
+    bool fullscreen_note_said;
+    RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
+    bool settings_offered;        // the main menu is up: the page's Settings button opens them
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.

@@ -35,4 +35,6 @@ void set_pad_maps(const PadMap* first, const PadMap* second) {
     dev.pads.generation++;
 }
 
+void offer_settings(bool offered) { device().settings_offered = offered; }
+
 }  // namespace platform

@@ -33,4 +33,17 @@ struct PadMap {
 // screen already understands.
 void set_pad_maps(const PadMap* first, const PadMap* second);
 
+// The settings this face has a use for beyond the keys, the key repeat and
+// sound: the page vibrates as its on-screen controls are pressed, the
+// window goes fullscreen and has a scale.
+struct FaceOffers {
+    bool vibration;
+    bool window;
+};
+FaceOffers face_offers();
+
+// Whether the screen shown now is the main menu, where F2 opens the
+// settings: the page offers them by a button of its own meanwhile.
+void offer_settings(bool offered);
+
 }  // namespace platform

@@ -36,10 +36,10 @@ void PlayComputer() {
         if (kbhit()) {
             const int input = getch();
             const int command = SoloCommand(input);
-            if (command >= 0) {
-                stillalive = static_cast<int16_t>(Player.UpdField(command));
-            } else if (input == 'q') {
+            if (command == EndTheGame) {
                 stillalive = 0;
+            } else if (command >= 0) {
+                stillalive = static_cast<int16_t>(Player.UpdField(command));
             }
         }
         if (stillalive) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/face.h"
+#include "platform/settings_file.h"
 #include "shell/brixelai.h"
 #include "shell/cmdline.h"
 #include "shell/icon.h"
@@ -20,7 +21,16 @@ int main(int argc, char** argv) {
         case RunGame:
             break;
     }
-    platform::set_window_options(options.fullscreen, options.scale);
+    const std::string damaged = platform::load_settings();
+    if (!damaged.empty()) {
+        std::fprintf(stderr, "brixel-ai: %s\n", damaged.c_str());
+    }
+    if (options.print_settings || !options.set.empty()) {
+        return ChangeOrPrintSettings(options, stdout, stderr);
+    }
+    platform::settings_for_this_run(options.fullscreen, options.scale);
+    const platform::Settings& settings = platform::current_settings();
+    platform::set_window_options(settings.fullscreen, settings.scale);
     // The same cells as the installed icon, at a size desktops scale well.
     const int iconSize = 64;
     std::vector<uint32_t> icon(iconSize * iconSize);

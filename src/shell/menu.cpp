@@ -1,5 +1,6 @@
 #include "shell/menu.h"
 
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/demo.h"
@@ -24,8 +25,18 @@ static void DrawEntries(int choice) {
     setcolor(15);
 }
 
+// The menu's key bytes that leave it: the screen cleared, the
+// demonstration ended.
+static int Leave(CDemoGame* demo, int result) {
+    clearviewport();
+    demo->End();
+    platform::offer_settings(false);
+    return result;
+}
+
 int menu() {
     UsePadsForMenu();
+    platform::offer_settings(true);
     CDemoGame demo;
     demo.TakeReferenceTime();
 
@@ -57,13 +68,11 @@ int menu() {
                     break;
                 case 32:
                 case 13:
-                    clearviewport();
-                    demo.End();
-                    return choice;
+                    return Leave(&demo, choice);
                 case 113:
-                    clearviewport();
-                    demo.End();
-                    return 5;
+                    return Leave(&demo, 5);
+                case 60:  // F2's second byte, also <
+                    return Leave(&demo, MenuSettings);
                 default:
                     break;
             }
