@@ -207,6 +207,7 @@ static void set_defaults(Device& dev) {
     dev.random_state = 1;
     dev.window.fullscreen = false;
     dev.window.scale = 0;
+    dev.window.largest_scale = 0;
     dev.window.icon.clear();
     dev.window.icon_width = 0;
     dev.window.icon_height = 0;

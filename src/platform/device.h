@@ -124,7 +124,8 @@ struct PadMaps {
 // Settings from face.h, kept until a face uses them.
 struct WindowSettings {
     bool fullscreen;
-    int scale;  // 0: the largest whole multiple that fits
+    int scale;          // 0: the largest whole multiple that fits
+    int largest_scale;  // that multiple, as the open window found it; 0 unknown
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;

@@ -39,6 +39,7 @@ void set_pad_maps(const PadMap* first, const PadMap* second);
 struct FaceOffers {
     bool vibration;
     bool window;
+    int largest_scale;  // of the window on this desktop; 0 unknown
 };
 FaceOffers face_offers();
 

@@ -29,7 +29,7 @@ enum {
 
 const char* const OtherNames[] = {"repeat.delay", "repeat.rate", "sound", "vibration", "fullscreen", "scale"};
 
-const std::string Up("\0H", 2), Down("\0P", 2), Left("\0K", 2), Right("\0M", 2);
+enum { Up = ExtendedKey + 72, Down = ExtendedKey + 80, Left = ExtendedKey + 75, Right = ExtendedKey + 77 };
 
 // One key that has a name of its own: its bytes, its name in a settings
 // file and its label on the screen.
@@ -129,8 +129,6 @@ void key_of_setting(int index, KeySide* side, KeyCommand* command) {
     }
 }
 
-unsigned char matched_byte(const std::string& key) { return key.empty() ? 0 : static_cast<unsigned char>(key.back()); }
-
 bool same_map(KeySide a, KeySide b) { return (a == SideAlone) == (b == SideAlone); }
 
 const char KeysAllowed[] =
@@ -141,9 +139,9 @@ const char KeysAllowed[] =
 
 Settings default_settings() {
     Settings s;
-    const std::string alone[KeyCommandCount] = {Left, Right, Down, "x", Up, " ", "q"};
-    const std::string player1[KeyCommandCount] = {"a", "d", "s", "1", "w", "x", "q"};
-    const std::string player2[KeyCommandCount] = {Left, Right, Down, "\\", Up, " ", "q"};
+    const int alone[KeyCommandCount] = {Left, Right, Down, 'x', Up, ' ', 'q'};
+    const int player1[KeyCommandCount] = {'a', 'd', 's', '1', 'w', 'x', 'q'};
+    const int player2[KeyCommandCount] = {Left, Right, Down, '\\', Up, ' ', 'q'};
     for (int c = 0; c < KeyCommandCount; c++) {
         s.keys[SideAlone][c] = alone[c];
         s.keys[SidePlayer1][c] = player1[c];
@@ -258,17 +256,17 @@ bool set_setting(Settings* s, int index, const std::string& value, std::string* 
                 *why = "no such setting";
                 return false;
             }
-            std::string bytes;
+            int key = 0;
             *why = KeysAllowed;
-            if (!parse_key(value, &bytes)) {
+            if (!parse_key(value, &key)) {
                 return false;
             }
             KeySide side;
             KeyCommand command;
             key_of_setting(index, &side, &command);
-            s->keys[side][command] = bytes;
+            s->keys[side][command] = key;
             if (command == KeyEndGame && side != SideAlone) {
-                s->keys[SidePlayer2][KeyEndGame] = bytes;
+                s->keys[SidePlayer2][KeyEndGame] = key;
             }
             return true;
         }
@@ -277,8 +275,7 @@ bool set_setting(Settings* s, int index, const std::string& value, std::string* 
     return ok;
 }
 
-bool key_taken(const Settings& s, KeySide side, KeyCommand except, const std::string& key, KeySide* by_side,
-               KeyCommand* by_command) {
+bool key_taken(const Settings& s, KeySide side, KeyCommand except, int key, KeySide* by_side, KeyCommand* by_command) {
     const int except_setting = key_setting(side, except);
     for (int i = 0; i < FriendEndGame + 1; i++) {
         KeySide other_side;
@@ -380,26 +377,42 @@ bool parse_settings(const std::string& text, Settings* s, int* line, std::string
     return true;
 }
 
-std::string key_name(const std::string& bytes) {
-    if (bytes.size() == 1) {
-        const unsigned char c = static_cast<unsigned char>(bytes[0]);
+std::string key_bytes(int key) {
+    if (key >= ExtendedKey) {
+        return std::string(1, '\0') + static_cast<char>(key - ExtendedKey);
+    }
+    return std::string(1, static_cast<char>(key));
+}
+
+int key_of_bytes(const std::string& bytes) {
+    if (bytes.size() == 1 && bytes[0] != 0) {
+        return static_cast<unsigned char>(bytes[0]);
+    }
+    if (bytes.size() == 2 && bytes[0] == 0 && bytes[1] != 0) {
+        return ExtendedKey + static_cast<unsigned char>(bytes[1]);
+    }
+    return 0;
+}
+
+std::string key_name(int key) {
+    if (key > 0 && key < ExtendedKey) {
         for (const NamedKey& k : NamedKeys) {
-            if (k.first != 0 && k.first == c) {
+            if (k.first != 0 && k.first == key) {
                 return k.name;
             }
         }
-        if (c > 32 && c < 127) {
-            return bytes;
+        if (key > 32 && key < 127) {
+            return std::string(1, static_cast<char>(key));
         }
-        if (c >= 1 && c <= 26) {
-            return std::string("ctrl+") + static_cast<char>('a' + c - 1);
+        if (key >= 1 && key <= 26) {
+            return std::string("ctrl+") + static_cast<char>('a' + key - 1);
         }
         return "";
     }
-    if (bytes.size() != 2 || bytes[0] != 0) {
+    const int scan = key - ExtendedKey;
+    if (scan <= 0 || scan > 255) {
         return "";
     }
-    const unsigned char scan = static_cast<unsigned char>(bytes[1]);
     for (const NamedKey& k : NamedKeys) {
         if (k.first == 0 && k.second == scan) {
             return k.name;
@@ -419,8 +432,8 @@ std::string key_name(const std::string& bytes) {
     return "";
 }
 
-std::string key_label(const std::string& bytes) {
-    const std::string name = key_name(bytes);
+std::string key_label(int key) {
+    const std::string name = key_name(key);
     if (name.size() <= 1) {
         return name;
     }
@@ -439,21 +452,18 @@ std::string key_label(const std::string& bytes) {
     return label;
 }
 
-bool parse_key(const std::string& name, std::string* bytes) {
+bool parse_key(const std::string& name, int* key) {
     if (name.size() == 1) {
         const unsigned char c = static_cast<unsigned char>(name[0]);
         if (c <= 32 || c >= 127) {
             return false;
         }
-        *bytes = name;
+        *key = c;
         return true;
     }
     for (const NamedKey& k : NamedKeys) {
         if (same_text_ignoring_case(name, k.name)) {
-            *bytes = std::string(1, static_cast<char>(k.first));
-            if (k.first == 0) {
-                *bytes += static_cast<char>(k.second);
-            }
+            *key = k.first != 0 ? k.first : ExtendedKey + k.second;
             return true;
         }
     }
@@ -463,22 +473,22 @@ bool parse_key(const std::string& name, std::string* bytes) {
     }
     int f = 0;
     if (lower[0] == 'f' && lower[1] != '0' && read_number(lower.substr(1), &f) && f >= 1 && f <= 10) {
-        *bytes = std::string(1, '\0') + static_cast<char>(58 + f);
+        *key = ExtendedKey + 58 + f;
         return true;
     }
     const char c = lower.back();
     // Ctrl+H, Ctrl+I and Ctrl+M give what Backspace, Tab and Enter give.
     if (lower.size() == 6 && lower.compare(0, 5, "ctrl+") == 0 && c >= 'a' && c <= 'z') {
-        *bytes = std::string(1, static_cast<char>(c - 'a' + 1));
+        *key = c - 'a' + 1;
         return true;
     }
     if (lower.size() == 5 && lower.compare(0, 4, "alt+") == 0) {
         if (c >= 'a' && c <= 'z') {
-            *bytes = std::string(1, '\0') + static_cast<char>(letter_scan_code(c));
+            *key = ExtendedKey + letter_scan_code(c);
             return true;
         }
         if (c >= '0' && c <= '9') {
-            *bytes = std::string(1, '\0') + static_cast<char>(c == '0' ? 129 : 120 + (c - '1'));
+            *key = ExtendedKey + (c == '0' ? 129 : 120 + (c - '1'));
             return true;
         }
     }

@@ -26,11 +26,20 @@ enum KeyCommand {
 // key to end the game, kept as Player 1's (Player 2's is the same).
 enum KeySide { SideAlone, SidePlayer1, SidePlayer2, KeySideCount };
 
+// A key is what it gives (keyboard.h): a character's code, or ExtendedKey
+// plus the PC scan code of a key that gives 0 and then that. A command takes
+// the byte that equals the key's last one, as the game matches every key
+// byte, so that capital K is the left arrow.
+enum { ExtendedKey = 0x100 };
+inline int matched_byte(int key) { return key & 0xFF; }
+// The key's bytes as the keyboard gives them, and back (0: bytes that are
+// no one key).
+std::string key_bytes(int key);
+int key_of_bytes(const std::string& bytes);
+
+// Plain values, which the platform keeps with the rest of its state.
 struct Settings {
-    // A key is the bytes it gives (keyboard.h): a character, or 0 and a PC
-    // scan code. A command takes the byte that equals the key's last one,
-    // as the game matches every key byte, so capital K is the left arrow.
-    std::string keys[KeySideCount][KeyCommandCount];
+    int keys[KeySideCount][KeyCommandCount];
     int repeat_delay_ms;  // 0: the desktop's
     int repeat_rate;      // repeats a second; 0: the desktop's
     bool sound;
@@ -68,8 +77,7 @@ bool key_clash(const Settings& s, std::string* why);
 // The command of side's map (alone; or either player against a friend,
 // whose map is one) that already takes the byte that key gives, other than
 // `except`: the side and command, or false.
-bool key_taken(const Settings& s, KeySide side, KeyCommand except, const std::string& key, KeySide* by_side,
-               KeyCommand* by_command);
+bool key_taken(const Settings& s, KeySide side, KeyCommand except, int key, KeySide* by_side, KeyCommand* by_command);
 
 // `name = value` lines, every setting in order.
 std::string format_settings(const Settings& s);
@@ -79,12 +87,12 @@ std::string format_settings(const Settings& s);
 bool parse_settings(const std::string& text, Settings* s, int* line, std::string* why);
 
 // A key's name in a settings file ("left", "space", "x", "f5", "ctrl+a"),
-// "" for bytes that no key gives alone.
-std::string key_name(const std::string& bytes);
+// "" for one the game cannot be given as a key of a command.
+std::string key_name(int key);
 // The same key for the screen ("Left arrow", "Space", "x", "F5", "Ctrl+A").
-std::string key_label(const std::string& bytes);
-// The bytes of a named key; false for a name that is none.
-bool parse_key(const std::string& name, std::string* bytes);
+std::string key_label(int key);
+// The named key; false for a name that is none.
+bool parse_key(const std::string& name, int* key);
 
 // The key repeat the faces use: the settings' own, or where they leave it
 // to the desktop, the desktop's as the face learnt it.

@@ -48,8 +48,7 @@ int Outcome(const CPlayer& self, const CPlayer& other) {
 static int CommandOf(platform::KeySide side, int input) {
     const platform::Settings& settings = platform::current_settings();
     for (int c = 0; c < platform::KeyCommandCount; c++) {
-        const std::string& key = settings.keys[side][c];
-        if (!key.empty() && static_cast<unsigned char>(key.back()) == input) {
+        if (platform::matched_byte(settings.keys[side][c]) == input) {
             return c;
         }
     }

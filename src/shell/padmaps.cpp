@@ -34,16 +34,16 @@ void UsePadsForDifficulty() {
 // anticlockwise, drop, end the game. They stay the same controls whatever
 // keys the player chose, and type those keys.
 static PadMap PlayerMap(platform::KeySide side) {
-    const std::string* keys = platform::current_settings().keys[side];
+    const int* keys = platform::current_settings().keys[side];
     PadMap map;
-    map.bytes[platform::PadLeft] = keys[platform::KeyLeft];
-    map.bytes[platform::PadRight] = keys[platform::KeyRight];
-    map.bytes[platform::PadDown] = keys[platform::KeyDown];
-    map.bytes[platform::PadA] = keys[platform::KeyClockwise];
-    map.bytes[platform::PadB] = keys[platform::KeyAnticlockwise];
-    map.bytes[platform::PadUp] = keys[platform::KeyDrop];
-    map.bytes[platform::PadY] = keys[platform::KeyDrop];
-    map.bytes[platform::PadBack] = keys[platform::KeyEndGame];
+    map.bytes[platform::PadLeft] = platform::key_bytes(keys[platform::KeyLeft]);
+    map.bytes[platform::PadRight] = platform::key_bytes(keys[platform::KeyRight]);
+    map.bytes[platform::PadDown] = platform::key_bytes(keys[platform::KeyDown]);
+    map.bytes[platform::PadA] = platform::key_bytes(keys[platform::KeyClockwise]);
+    map.bytes[platform::PadB] = platform::key_bytes(keys[platform::KeyAnticlockwise]);
+    map.bytes[platform::PadUp] = platform::key_bytes(keys[platform::KeyDrop]);
+    map.bytes[platform::PadY] = platform::key_bytes(keys[platform::KeyDrop]);
+    map.bytes[platform::PadBack] = platform::key_bytes(keys[platform::KeyEndGame]);
     map.start_pauses = true;
     return map;
 }

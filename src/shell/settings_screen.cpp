@@ -221,9 +221,16 @@ void ChangeLine(Screen* s, LineKind line, int direction) {
         case FullscreenLine:
             now.fullscreen = !now.fullscreen;
             break;
-        case ScaleLine:
-            now.scale = Step(ScaleSteps, sizeof(ScaleSteps) / sizeof(int), now.scale, direction);
+        case ScaleLine: {
+            // Up to the largest the desktop holds, where the window knows.
+            const int largest = platform::face_offers().largest_scale;
+            const int next = Step(ScaleSteps, sizeof(ScaleSteps) / sizeof(int), now.scale, direction);
+            if (largest > 0 && next > largest && next > now.scale) {
+                return;
+            }
+            now.scale = next;
             break;
+        }
         default:
             return;
     }
@@ -241,7 +248,7 @@ std::string Owner(KeySide side, KeyCommand command) {
 
 // The key just pressed for the command under the highlight: taken, or
 // refused saying why. False while the screen still waits for one.
-bool ChooseKey(Screen* s, const std::string& key) {
+bool ChooseKey(Screen* s, int key) {
     const KeySide side = SideAt(*s);
     const KeyCommand command = static_cast<KeyCommand>(s->row);
     const Settings& settings = platform::current_settings();
@@ -280,10 +287,8 @@ void NewKeyByte(Screen* s, int input) {
         UsePadsForSettings();
         return;
     }
-    std::string key(1, static_cast<char>(input));
-    if (input == 0) {
-        key += static_cast<char>(getch());  // the scan code follows at once
-    }
+    // An extended key's scan code follows its 0 at once.
+    const int key = input == 0 ? platform::ExtendedKey + getch() : input;
     if (ChooseKey(s, key)) {
         s->choosing = false;
         UsePadsForSettings();

@@ -91,6 +91,7 @@ public:
         is_open = true;
         shown = this;
         page_opened();
+        follow_settings();
         return true;
     }
 
@@ -155,6 +156,20 @@ public:
         return true;
     }
 
+    void settings_changed(const Settings& was) override {
+        (void)was;
+        follow_settings();
+    }
+
+    // The page's Settings button: F2, as the main menu takes it.
+    void open_settings() {
+        if (device().settings_offered) {
+            device().keys.push(0);
+            device().keys.push(60);
+            page_wake();
+        }
+    }
+
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
@@ -197,8 +212,19 @@ private:
         }
     }
 
-    // A screen whose pads play two sides gets two sets of controls.
+    void follow_settings() {
+        const Settings& s = device().settings;
+        input.set_repeat_timing(repeat_timing(s, device().desktop_repeat));
+        page_vibration(s.vibration);
+    }
+
+    // A screen whose pads play two sides gets two sets of controls; the
+    // main menu offers the settings.
     void follow_sides() {
+        if (device().settings_offered != settings_offered) {
+            settings_offered = device().settings_offered;
+            page_settings_offered(settings_offered);
+        }
         const PadMaps& maps = device().pads;
         if (maps.generation == pad_generation) {
             return;
@@ -298,6 +324,7 @@ private:
     NoteState shown_notes;
     int pad_generation;
     int sides;
+    bool settings_offered = false;
 };
 
 }  // namespace
@@ -314,6 +341,12 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     if (platform::WebHost* host = platform::shown) {
         host->fit(width, height, ratio);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_open_settings() {
+    if (platform::WebHost* host = platform::shown) {
+        host->open_settings();
     }
 }
 

@@ -15,6 +15,7 @@
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
 #include "platform/pause.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -51,6 +52,9 @@ public:
     bool paused() const { return halt.active(); }
     // True once after a pad's Start asked for a pause in a game.
     bool take_pause_request() { return players.take_pause_request(); }
+
+    // How held keys and controls repeat (settings.h).
+    void set_repeat_timing(const RepeatTiming& t) { repeat.set_timing(t.delay_ms, t.interval_ms); }
 
     // When the next repeat is due (-1: none), and queueing what is due.
     long long next_due_us() const { return repeat.next_due_us(); }

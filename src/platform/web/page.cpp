@@ -22,6 +22,8 @@ EM_JS(void, js_page_say, (const char* text), { brixelPage.say(UTF8ToString(text)
 EM_JS(void, js_page_paused, (int paused, const char* note), { brixelPage.paused(paused ? UTF8ToString(note) : ""); });
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
+EM_JS(void, js_page_vibration, (int on), { brixelPage.vibration(on != 0); });
+EM_JS(void, js_page_settings_offered, (int offered), { brixelPage.settingsOffered(offered != 0); });
 
 bool page_ready() { return js_page_ready() != 0; }
 void page_opened() { js_page_opened(); }
@@ -34,6 +36,8 @@ void page_say(const char* text) { js_page_say(text); }
 void page_paused(bool paused) { js_page_paused(paused ? 1 : 0, PausedNote); }
 void page_sides(int sides) { js_page_sides(sides); }
 void page_ended() { js_page_ended(); }
+void page_vibration(bool on) { js_page_vibration(on ? 1 : 0); }
+void page_settings_offered(bool offered) { js_page_settings_offered(offered ? 1 : 0); }
 
 void show_message_box(const char* title, const char* text) {
     const std::string line = std::string(title) + ": " + text;

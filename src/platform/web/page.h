@@ -27,6 +27,11 @@ void page_paused(bool paused);
 // The current screen's pads play one side or two: on a touch screen the
 // page draws a set of controls for each.
 void page_sides(int sides);
+// Whether the page's controls vibrate as they are pressed.
+void page_vibration(bool on);
+// Whether the page's Settings button can open the settings now (the main
+// menu is up).
+void page_settings_offered(bool offered);
 // The canvas goes black and the page offers to play again.
 void page_ended();
 

@@ -228,7 +228,114 @@ var brixelStorage = (function () {
     return both;
   }
 
+  // The files of a folder, each stored under its full path, as the
+  // settings' folder is kept: loaded whole into the page's folder, and kept
+  // file by file as the page's folder has them. Nothing stored is dropped.
+  var folderNotice = "";
+
+  function sayFolder(text) {
+    folderNotice = text;
+    brixelPage.say(text);
+  }
+
+  function inFolder(folder) {
+    return IDBKeyRange.bound(folder + "/", folder + "/\uffff");
+  }
+
+  function filesOf(folder) {
+    var files = [];
+    FS.readdir(folder).forEach(function (name) {
+      var path = folder + "/" + name;
+      if (name !== "." && name !== ".." && FS.isFile(FS.stat(path).mode)) {
+        files.push({ path: path, bytes: FS.readFile(path) });
+      }
+    });
+    return files;
+  }
+
+  // Puts each file in the store; something under a file's name that is no
+  // file is moved to a name of its own first.
+  function putFiles(store, files, step, then) {
+    if (files.length === 0) {
+      then();
+      return;
+    }
+    var file = files[0];
+    var put = function () {
+      store.put({ timestamp: new Date(), mode: fileMode, contents: file.bytes }, file.path).onsuccess = step(function () {
+        putFiles(store, files.slice(1), step, then);
+      });
+    };
+    var request = store.get(file.path);
+    request.onsuccess = step(function () {
+      var entry = request.result;
+      if (entry === undefined || isFile(entry)) {
+        put();
+        return;
+      }
+      freeName(store, file.path + ".kept", 1, step, function (aside) {
+        store.add(entry, aside).onsuccess = step(put);
+      });
+    });
+  }
+
+  var folders = {
+    // Brings the stored files of folder into the page's folder of that
+    // name; resolves with what the storage refused, or null.
+    loadFolder: async function (database, folder) {
+      try {
+        var found = await transact(database, function (store, step, finish) {
+          var files = [];
+          var request = store.openCursor(inFolder(folder));
+          request.onsuccess = step(function () {
+            var cursor = request.result;
+            if (!cursor) {
+              finish(files);
+              return;
+            }
+            if (isFile(cursor.value) && cursor.key.indexOf("/", folder.length + 1) < 0) {
+              files.push({ path: cursor.key, bytes: bytesOf(cursor.value) });
+            }
+            cursor.continue();
+          });
+        });
+        FS.mkdirTree(folder);
+        found.forEach(function (file) {
+          FS.writeFile(file.path, file.bytes);
+        });
+        return null;
+      } catch (e) {
+        sayFolder("Settings not loaded: this browser refuses storage; they hold for this visit (" + reason(e) + ").");
+        return reason(e);
+      }
+    },
+
+    // Stores the files of the page's folder; resolves with what the
+    // storage refused, or null.
+    keepFolder: async function (database, folder) {
+      try {
+        var files = filesOf(folder);
+        await transact(database, function (store, step, finish) {
+          putFiles(store, files, step, function () {
+            finish(true);
+          });
+        });
+        if (folderNotice !== "") {
+          brixelPage.unsay(folderNotice);
+          folderNotice = "";
+        }
+        return null;
+      } catch (e) {
+        sayFolder("Settings not saved: they hold for this visit (" + reason(e) + ").");
+        return reason(e);
+      }
+    },
+  };
+
   return {
+    loadFolder: folders.loadFolder,
+    keepFolder: folders.keepFolder,
+
     // Loads the stored log into the page's copy at path. Resolves with what
     // the storage refused, or null.
     load: async function (database, path) {

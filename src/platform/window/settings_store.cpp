@@ -1,4 +1,5 @@
 // The window keeps the settings' folder where it is, on the disk.
+#include "platform/device.h"
 #include "platform/face.h"
 #include "platform/settings_file.h"
 
@@ -8,6 +9,7 @@ FaceOffers face_offers() {
     FaceOffers offers;
     offers.vibration = false;
     offers.window = true;
+    offers.largest_scale = device().window.largest_scale;
     return offers;
 }
 
