@@ -126,7 +126,8 @@ TEST(SettingsText, GoodLinesAreRead) {
         // Every other setting keeps its first value.
         for (int i = 0; i < setting_count(); i++) {
             if (setting_name(i) != c.name) {
-                EXPECT_EQ(setting_value(s, i), setting_value(default_settings(), i)) << c.text << ": " << setting_name(i);
+                EXPECT_EQ(setting_value(s, i), setting_value(default_settings(), i))
+                    << c.text << ": " << setting_name(i);
             }
         }
     }
@@ -233,8 +234,9 @@ TEST(KeyNames, EveryKeyTheKeyboardGivesHasANameReadBackAsItself) {
         int key;
         const char* label;
     } labels[] = {
-        {ExtendedKey + 75, "Left arrow"}, {'K', "K"}, {' ', "Space"}, {ExtendedKey + 63, "F5"},
-        {1, "Ctrl+A"},  {ExtendedKey + 16, "Alt+Q"}, {ExtendedKey + 73, "Page Up"}, {'\\', "\\"},
+        {ExtendedKey + 75, "Left arrow"}, {'K', "K"},    {' ', "Space"},
+        {ExtendedKey + 63, "F5"},         {1, "Ctrl+A"}, {ExtendedKey + 16, "Alt+Q"},
+        {ExtendedKey + 73, "Page Up"},    {'\\', "\\"},
     };
     for (const Label& l : labels)
         EXPECT_EQ(key_label(l.key), l.label);
@@ -384,8 +386,8 @@ TEST_F(SettingsFiles, ALinkedFileIsWrittenWhereItPoints) {
 TEST_F(SettingsFiles, AFolderThatCannotBeMadeIsSaid) {
     WriteFile(scratch.path() + "/plain", "");
     std::string aside, error;
-    EXPECT_FALSE(write_settings_file(scratch.path() + "/plain/brixel-ai/settings.txt", default_settings(), false, &aside,
-                                     &error));
+    EXPECT_FALSE(write_settings_file(scratch.path() + "/plain/brixel-ai/settings.txt", default_settings(), false,
+                                     &aside, &error));
     EXPECT_NE(error.find("Not a directory"), std::string::npos) << error;
 }
 

@@ -40,21 +40,11 @@ struct NamedKey {
 };
 
 const NamedKey NamedKeys[] = {
-    {8, 0, "backspace", "Backspace"},
-    {9, 0, "tab", "Tab"},
-    {13, 0, "enter", "Enter"},
-    {27, 0, "escape", "Escape"},
-    {32, 0, "space", "Space"},
-    {0, 72, "up", "Up arrow"},
-    {0, 80, "down", "Down arrow"},
-    {0, 75, "left", "Left arrow"},
-    {0, 77, "right", "Right arrow"},
-    {0, 71, "home", "Home"},
-    {0, 79, "end", "End"},
-    {0, 73, "pageup", "Page Up"},
-    {0, 81, "pagedown", "Page Down"},
-    {0, 82, "insert", "Insert"},
-    {0, 83, "delete", "Delete"},
+    {8, 0, "backspace", "Backspace"}, {9, 0, "tab", "Tab"},          {13, 0, "enter", "Enter"},
+    {27, 0, "escape", "Escape"},      {32, 0, "space", "Space"},     {0, 72, "up", "Up arrow"},
+    {0, 80, "down", "Down arrow"},    {0, 75, "left", "Left arrow"}, {0, 77, "right", "Right arrow"},
+    {0, 71, "home", "Home"},          {0, 79, "end", "End"},         {0, 73, "pageup", "Page Up"},
+    {0, 81, "pagedown", "Page Down"}, {0, 82, "insert", "Insert"},   {0, 83, "delete", "Delete"},
     {0, 134, "f12", "F12"},
 };
 

@@ -10,16 +10,7 @@
 namespace platform {
 
 // What a player's keys are for, in the order the settings list them.
-enum KeyCommand {
-    KeyLeft,
-    KeyRight,
-    KeyDown,
-    KeyClockwise,
-    KeyAnticlockwise,
-    KeyDrop,
-    KeyEndGame,
-    KeyCommandCount
-};
+enum KeyCommand { KeyLeft, KeyRight, KeyDown, KeyClockwise, KeyAnticlockwise, KeyDrop, KeyEndGame, KeyCommandCount };
 
 // Whose keys: the one human (alone, and against the computer), then the two
 // players against a friend. The two players form one map and share its one

@@ -27,7 +27,16 @@ const char* const CommandVerbs[platform::KeyCommandCount] = {
 const char* const SideOwners[platform::KeySideCount] = {"the", "Player 1's", "Player 2's"};
 const int ColumnX[platform::KeySideCount] = {AloneX, Player1X, Player2X};
 
-enum LineKind { RepeatDelayLine, RepeatRateLine, SoundLine, VibrationLine, FullscreenLine, ScaleLine, FirstKeysLine, LeaveLine };
+enum LineKind {
+    RepeatDelayLine,
+    RepeatRateLine,
+    SoundLine,
+    VibrationLine,
+    FullscreenLine,
+    ScaleLine,
+    FirstKeysLine,
+    LeaveLine
+};
 
 // The values Left and Right step through; 0 is auto.
 const int DelaySteps[] = {0, 100, 150, 200, 250, 300, 350, 400, 450, 500, 600, 700, 800, 900, 1000};
@@ -76,18 +85,24 @@ const char* LineLabel(LineKind line) {
 
 std::string OnOff(bool on) { return on ? "On" : "Off"; }
 
+// Where the key repeat is left to the desktop, what that gives; the page
+// has no desktop to ask.
+std::string AutoRepeat(const std::string& value) {
+    return "Auto (" + value + (platform::face_offers().window ? ", as the desktop's)" : ")");
+}
+
 std::string LineValue(const Settings& settings, LineKind line) {
     const platform::RepeatTiming desktop = platform::desktop_repeat();
     switch (line) {
         case RepeatDelayLine:
             if (settings.repeat_delay_ms == 0) {
-                return "Auto, as the desktop's (" + std::to_string(desktop.delay_ms) + " ms)";
+                return AutoRepeat(std::to_string(desktop.delay_ms) + " ms");
             }
             return std::to_string(settings.repeat_delay_ms) + " ms";
         case RepeatRateLine:
             if (settings.repeat_rate == 0) {
                 const int rate = desktop.interval_ms > 0 ? (1000 + desktop.interval_ms / 2) / desktop.interval_ms : 0;
-                return "Auto, as the desktop's (" + std::to_string(rate) + " a second)";
+                return AutoRepeat(std::to_string(rate) + " a second");
             }
             return std::to_string(settings.repeat_rate) + " a second";
         case SoundLine:

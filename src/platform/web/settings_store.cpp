@@ -13,9 +13,8 @@ namespace platform {
 namespace {
 
 // The database is the one of the results log, named after the home folder.
-EM_ASYNC_JS(void, js_fetch_folder, (const char* database, const char* folder), {
-    await brixelStorage.loadFolder(UTF8ToString(database), UTF8ToString(folder));
-});
+EM_ASYNC_JS(void, js_fetch_folder, (const char* database, const char* folder),
+            { await brixelStorage.loadFolder(UTF8ToString(database), UTF8ToString(folder)); });
 
 // A message when the storage refused, to be freed, or null.
 EM_ASYNC_JS(char*, js_keep_folder, (const char* database, const char* folder), {
