@@ -5,7 +5,7 @@
 //
 // Usage: make_screenshots OUTDIR   (run it in a scratch folder: the games
 // append to Results.txt there)
-// Writes menu.png, computer.png, friend.png and results.png.
+// Writes menu.png, computer.png, friend.png, results.png and settings.png.
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -20,6 +20,7 @@
 #include "png_writer.h"
 #include "shell/games.h"
 #include "shell/menu.h"
+#include "shell/settings_screen.h"
 
 static const int Scale = 2;
 
@@ -224,6 +225,19 @@ static bool FriendSession(Pictures& pictures) {
     return Close(twin, "two-player");
 }
 
+// The settings screen just after drop (alone) was moved to j.
+static bool SettingsSession(Pictures& pictures) {
+    platform::HeadlessTwin twin;
+    Open(twin);
+    const std::string down("\0P", 2);
+    twin.keys(down + down + down + down + down + "\r", 300);
+    twin.keys("j", 600);
+    twin.call([&] { pictures.Save(twin, "settings.png"); }, 300);
+    twin.keys("\x1b", 10);
+    SettingsScreen();
+    return Close(twin, "settings");
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
@@ -233,5 +247,6 @@ int main(int argc, char** argv) {
     bool ok = MenuSession(pictures);
     ok = ComputerSession(pictures) && ok;
     ok = FriendSession(pictures) && ok;
+    ok = SettingsSession(pictures) && ok;
     return ok && pictures.AllMade() ? 0 : 1;
 }
