@@ -39,21 +39,19 @@ fi
 # lists' lock of an update, so a refused try is repeated here instead.
 LockWaitSeconds=900
 apt_waiting() {
-    local log started=$SECONDS said=""
-    log="$(mktemp)"
-    while ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg::Lock::Timeout=0 "$@" >"$log" 2>&1; do
-        if ! grep -q "Could not get lock" "$log" || [ $((SECONDS - started)) -ge $LockWaitSeconds ]; then
-            cat "$log" >&2
-            rm -f "$log"
+    local out started=$SECONDS said=""
+    while ! out="$($sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" -o DPkg::Lock::Timeout=0 2>&1)"; do
+        if [[ "$out" != *"Could not get lock"* ]] || [ $((SECONDS - started)) -ge $LockWaitSeconds ]; then
+            echo "$out" >&2
             return 1
         fi
         if [ -z "$said" ]; then
-            echo "Waiting for another package manager to finish: $(grep -m1 "Could not get lock" "$log" | sed 's/^E: //')"
+            local held="${out#*Could not get lock }"
+            echo "Waiting for another package manager to finish (it holds ${held%%$'\n'*})"
             said=1
         fi
         sleep 2
     done
-    rm -f "$log"
 }
 echo "Installing: ${missing[*]}"
 if ! { apt_waiting update -qq &&

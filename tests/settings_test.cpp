@@ -467,7 +467,7 @@ TEST_F(RememberedSettings, TheCommandLineHoldsForOneRunAndFullscreenIsRemembered
     ASSERT_EQ(mkdir((scratch.path() + "/brixel-ai").c_str(), 0700), 0);
     WriteFile(path, "scale = 2\n");
     EXPECT_EQ(load_settings(), "");
-    settings_for_this_run(true, 3);
+    settings_for_this_run(true, 3, false);
     EXPECT_TRUE(current_settings().fullscreen);
     EXPECT_EQ(current_settings().scale, 3);
     EXPECT_EQ(support::ReadFile(path), "scale = 2\n");

@@ -1,5 +1,7 @@
 #include "device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -196,6 +198,10 @@ void KeyQueue::clear() {
 }
 
 static void set_defaults(Device& dev) {
+    if (dev.waiting.fd >= 0) {
+        ::close(dev.waiting.fd);
+    }
+    dev.waiting = WaitingAppend();
     dev.screen.clear();
     dev.keys.clear();
     dev.color = 15;
@@ -222,6 +228,8 @@ static void set_defaults(Device& dev) {
     dev.desktop_repeat.delay_ms = KeyRepeat::DefaultDelayMs;
     dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
     dev.settings_offered = false;
+    dev.sound.on = false;
+    dev.sound.hushed = false;
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

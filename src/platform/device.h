@@ -9,6 +9,7 @@
 
 #include "face.h"
 #include "settings.h"
+#include "sound.h"
 
 namespace platform {
 
@@ -111,6 +112,15 @@ public:
     // The settings in device() changed from was; the face follows what
     // it shows of them (the key repeat, fullscreen, the window's scale).
     virtual void settings_changed(const Settings& was) { (void)was; }
+    // Sound was turned on or off (device().sound.on): a face opens its
+    // sound device while on and closes it when off, as it does when it
+    // opens and closes itself.
+    virtual void sound_changed() {}
+    // Plays the tune of event now; called only while sound is on.
+    virtual void play_sound(SoundEvent event) { (void)event; }
+    // What the notes over the picture say changed beside the face's own
+    // (an append began or stopped waiting for the log: records.h).
+    virtual void notes_changed() {}
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -129,6 +139,20 @@ struct WindowSettings {
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;
+};
+
+// Sound as game code set it (sound.h).
+struct SoundSettings {
+    bool on;
+    bool hushed;
+};
+
+// Bytes of an append that wait while another program holds the log's lock
+// (records.h): the log stays open, to be locked and appended to.
+struct WaitingAppend {
+    int fd = -1;  // -1: nothing waits
+    std::string path;
+    std::string bytes;
 };
 
 struct Device {
@@ -152,12 +176,14 @@ struct Device {
     bool fullscreen_note_said;
     RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
     bool settings_offered;        // the main menu is up: the page's Settings button opens them
+    SoundSettings sound;
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
     bool due_set;
     long long due;
     bool byte_read;
+    WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
 };

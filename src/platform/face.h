@@ -19,11 +19,14 @@ void set_window_icon(const uint32_t* rgba, int width, int height);
 // names every known pad that way). The left stick counts as the D-pad.
 enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
 
-// The key bytes each control gives, "" for none; a held control repeats
-// them as a held key would. With start_pauses, Start gives no bytes but
-// pauses the program as the Pause key does (in the games).
+// The key bytes each control gives, "" for none. A held control repeats
+// them as a held key would only where `repeats` says so: a press held on a
+// pad or a touch screen lasts long enough to repeat, so a drop, a turn or a
+// choice would come twice or more. With start_pauses, Start gives no bytes
+// but pauses the program as the Pause key does (in the games).
 struct PadMap {
     std::string bytes[PadControlCount];
+    bool repeats[PadControlCount] = {};
     bool start_pauses = false;
 };
 

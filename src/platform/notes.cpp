@@ -90,6 +90,14 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
         }
         boxes.push_back(box);
     }
+    if (state.log_locked) {
+        NoteBox box = make_box(LogLockedNote, 14, size, picture);
+        box.y = picture.top() + picture.height() - box.h - Margin * size;
+        if (!boxes.empty()) {
+            box.y = std::max(box.y, boxes.back().y + boxes.back().h + Margin * size);
+        }
+        boxes.push_back(box);
+    }
     return boxes;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "device.h"
+#include "sound.h"
 
 namespace platform {
 
@@ -214,13 +215,16 @@ std::string load_settings() {
            "; playing with the first settings, the file left as it is until a setting changes";
 }
 
-void settings_for_this_run(bool fullscreen, int scale) {
+void settings_for_this_run(bool fullscreen, int scale, bool sound) {
     Settings& s = device().settings;
     if (fullscreen) {
         s.fullscreen = true;
     }
     if (scale > 0) {
         s.scale = scale;
+    }
+    if (sound) {
+        s.sound = true;
     }
 }
 
@@ -257,6 +261,9 @@ bool change_settings(const Settings& now, std::string* note) {
     dev.settings = now;
     if (dev.host != nullptr && dev.graphics_open) {
         dev.host->settings_changed(was);
+    }
+    if (now.sound != was.sound) {
+        set_sound(now.sound);
     }
     if (!dev.settings_remembered || same_settings(was, now)) {
         return true;

@@ -32,8 +32,8 @@ bool write_settings_file(const std::string& path, const Settings& s, bool keep_a
 // the file is damaged or cannot be read, else "".
 std::string load_settings();
 // For this run only, as the command line asks: fullscreen when fullscreen,
-// and at scale when not 0. The file stays as it is.
-void settings_for_this_run(bool fullscreen, int scale);
+// at scale when not 0, and sound when sound. The file stays as it is.
+void settings_for_this_run(bool fullscreen, int scale, bool sound);
 // The window went fullscreen or back: remembered as the player's choice.
 void remember_fullscreen(bool fullscreen);
 

@@ -14,6 +14,7 @@ static const char Usage[] =
     "\n"
     "  --fullscreen      start fullscreen\n"
     "  --scale N         open the window at N times 640 x 480 (1 to 16)\n"
+    "  --sound           play sounds (for this run; the setting sound = on: always)\n"
     "  --settings        print every setting as name = value, and exit\n"
     "  --set NAME=VALUE  change a setting and remember it, and exit\n"
     "  --help            show this help and exit\n"
@@ -22,8 +23,8 @@ static const char Usage[] =
     "The settings are the keys of every command, the key repeat, sound, and\n"
     "fullscreen and the window's scale; F2 in the main menu shows them too.\n"
     "They are remembered in $XDG_CONFIG_HOME/brixel-ai/settings.txt (else\n"
-    "~/.config/brixel-ai/settings.txt); --fullscreen and --scale hold for\n"
-    "one run. See brixel-ai(6) for the names and values.\n";
+    "~/.config/brixel-ai/settings.txt); --fullscreen, --scale and --sound hold\n"
+    "for one run. See brixel-ai(6) for the names and values.\n";
 
 static const char Hint[] = "Try 'brixel-ai --help' for more information.\n";
 
@@ -55,6 +56,7 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
     options->scale = 0;
     options->print_settings = false;
     options->set.clear();
+    options->sound = false;
     text->clear();
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -68,6 +70,10 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         }
         if (arg == "--fullscreen") {
             options->fullscreen = true;
+            continue;
+        }
+        if (arg == "--sound") {
+            options->sound = true;
             continue;
         }
         if (arg == "--scale" || arg.compare(0, 8, "--scale=") == 0) {

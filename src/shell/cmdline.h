@@ -1,5 +1,5 @@
-// The command line: --help, --version, --fullscreen, --scale N, --settings,
-// --set NAME=VALUE.
+// The command line: --help, --version, --fullscreen, --scale N, --sound,
+// --settings, --set NAME=VALUE.
 #pragma once
 
 #include <cstdio>
@@ -11,6 +11,7 @@ struct CommandLine {
     int scale;  // 0 when not given
     bool print_settings;
     std::vector<std::string> set;  // NAME=VALUE of each --set, in order
+    bool sound;
 };
 
 enum CommandLineResult {

@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/settings.h"
+#include "platform/sound.h"
 #include "shell/padmaps.h"
 
 void DrawCreditLine() {
@@ -16,18 +17,21 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x, const std::string& records) {
+void ShowGameOverAndRecord(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    platform::sound(platform::SoundGameOver);
     AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
-    platform::delay(2000);
+    DelayAppendingResults(2000);
     clearviewport();
 }
 
 void WaitAfterResults() {
+    // Keys pressed while the records wait for the log do not leave them.
+    FinishResults();
     UsePadsForAnyKey();
     while (kbhit()) {
         getch();

@@ -5,6 +5,7 @@
 
 #include "platform/face.h"
 #include "platform/settings_file.h"
+#include "platform/sound.h"
 #include "shell/brixelai.h"
 #include "shell/cmdline.h"
 #include "shell/icon.h"
@@ -28,9 +29,10 @@ int main(int argc, char** argv) {
     if (options.print_settings || !options.set.empty()) {
         return ChangeOrPrintSettings(options, stdout, stderr);
     }
-    platform::settings_for_this_run(options.fullscreen, options.scale);
+    platform::settings_for_this_run(options.fullscreen, options.scale, options.sound);
     const platform::Settings& settings = platform::current_settings();
     platform::set_window_options(settings.fullscreen, settings.scale);
+    platform::set_sound(settings.sound);
     // The same cells as the installed icon, at a size desktops scale well.
     const int iconSize = 64;
     std::vector<uint32_t> icon(iconSize * iconSize);

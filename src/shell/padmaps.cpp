@@ -15,6 +15,7 @@ void UsePadsForMenu() {
     map.bytes[platform::PadDown] = Down;
     map.bytes[platform::PadA] = "\r";
     map.bytes[platform::PadStart] = "\r";
+    map.repeats[platform::PadUp] = map.repeats[platform::PadDown] = true;
     platform::set_pad_maps(&map, nullptr);
 }
 
@@ -44,6 +45,8 @@ static PadMap PlayerMap(platform::KeySide side) {
     map.bytes[platform::PadUp] = platform::key_bytes(keys[platform::KeyDrop]);
     map.bytes[platform::PadY] = platform::key_bytes(keys[platform::KeyDrop]);
     map.bytes[platform::PadBack] = platform::key_bytes(keys[platform::KeyEndGame]);
+    // Moves repeat while held; a drop or a turn comes once a press.
+    map.repeats[platform::PadLeft] = map.repeats[platform::PadRight] = map.repeats[platform::PadDown] = true;
     map.start_pauses = true;
     return map;
 }
@@ -69,6 +72,8 @@ void UsePadsForSettings() {
     map.bytes[platform::PadStart] = "\r";
     map.bytes[platform::PadB] = "\x1b";
     map.bytes[platform::PadBack] = "\x1b";
+    map.repeats[platform::PadUp] = map.repeats[platform::PadDown] = true;
+    map.repeats[platform::PadLeft] = map.repeats[platform::PadRight] = true;
     platform::set_pad_maps(&map, nullptr);
 }
 

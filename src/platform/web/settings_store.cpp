@@ -14,11 +14,11 @@ namespace {
 
 // The database is the one of the results log, named after the home folder.
 EM_ASYNC_JS(void, js_fetch_folder, (const char* database, const char* folder),
-            { await brixelStorage.loadFolder(UTF8ToString(database), UTF8ToString(folder)); });
+            { await brixelStorage.loadFolder(FS, UTF8ToString(database), UTF8ToString(folder)); });
 
 // A message when the storage refused, to be freed, or null.
 EM_ASYNC_JS(char*, js_keep_folder, (const char* database, const char* folder), {
-    const problem = await brixelStorage.keepFolder(UTF8ToString(database), UTF8ToString(folder));
+    const problem = await brixelStorage.keepFolder(FS, UTF8ToString(database), UTF8ToString(folder));
     return problem ? allocateUTF8(problem) : 0;
 });
 
