@@ -18,6 +18,7 @@
 #include "platform/headless/twin.h"
 #include "platform/keymap.h"
 #include "platform/settings_file.h"
+#include "platform/sound.h"
 #include "shell/brixelai.h"
 #include "shell/games.h"
 #include "shell/padmaps.h"
@@ -592,6 +593,7 @@ TEST_F(OwnKeys, PadsKeepTheirControlsAndTypeThePlayersKeys) {
 // and it goes back to the menu, which q leaves.
 struct ScreenRun {
     Settings settings;  // as the program left them
+    bool sound_on = false;
     int message_pixels = 0;
     bool menu_back = false;
 };
@@ -616,6 +618,7 @@ ScreenRun RunSettingsScreen(const std::string& keys, bool remembered = false) {
     EXPECT_FALSE(twin.ran_dry());
     EXPECT_TRUE(run.menu_back);
     run.settings = current_settings();
+    run.sound_on = sound_on();
     return run;
 }
 
@@ -670,6 +673,7 @@ TEST(SettingsScreen, TheLinesBelowChangeWithLeftAndRightAndTheFirstKeysComeBack)
     EXPECT_EQ(run.settings.repeat_delay_ms, 150);
     EXPECT_EQ(run.settings.repeat_rate, 2);
     EXPECT_TRUE(run.settings.sound);
+    EXPECT_TRUE(run.sound_on);  // the sound itself follows
     EXPECT_TRUE(run.settings.fullscreen);
     EXPECT_EQ(run.settings.scale, 2);
 

@@ -2,8 +2,9 @@
 // Settings button opens the settings screen the desktop draws; drop moved
 // to j drops with j and Space no longer, after a reload and a restart too;
 // a stored settings file of random bytes gives the first keys and a note,
-// and stays as it was until a setting changes, then is kept aside; and the
-// on-screen controls vibrate once vibration is on.
+// and stays as it was until a setting changes, then is kept aside; the
+// Sound box is the settings' Sound; and the on-screen controls vibrate once
+// vibration is on.
 "use strict";
 
 const assert = require("node:assert/strict");
@@ -142,7 +143,7 @@ test("a stored settings file of random bytes gives the first keys and a note, an
             const transaction = db.transaction(["FILE_DATA"], "readwrite");
             transaction
               .objectStore("FILE_DATA")
-              .put({ timestamp: new Date(), mode: 33188, contents: new Uint8Array(bytes) }, key);
+              .put({ layout: 2, contents: new Uint8Array(bytes) }, key);
             transaction.oncomplete = () => {
               db.close();
               done();
@@ -173,6 +174,34 @@ test("a stored settings file of random bytes gives the first keys and a note, an
     assert.deepEqual(Object.keys(stored).sort(), [SettingsPath, `${SettingsPath}.damaged-1`]);
     assert.deepEqual(stored[`${SettingsPath}.damaged-1`], rubbish);
     assert.match(text(stored[SettingsPath]), /\nsound = on\n/);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await session.close();
+    await server.close();
+  }
+});
+
+test("the Sound box and the settings' Sound are one setting, remembered over a reload", async () => {
+  const server = await web.servePage();
+  const session = await web.openBrowser("sound");
+  try {
+    const page = await openGame(session, server.url);
+    const box = () => page.$eval("#sound", (b) => b.checked);
+    assert.equal(await box(), false);
+    await page.click("#sound");
+    await web.waitFor("sound = on remembered", async () => {
+      const stored = (await storedSettings(page))[SettingsPath];
+      return stored && /\nsound = on\n/.test(text(stored));
+    });
+    await page.reload();
+    await shows(page, menuOpen, DemoArea, "the menu after a reload");
+    assert.equal(await box(), true, "sound was not on after a reload");
+    await openSettings(page, settingsPicture("sound", ["sound=on"]));
+    await press(page, "ArrowDown", 9);
+    await press(page, "Enter");
+    await web.waitFor("the box to follow the settings' Sound", async () => !(await box()));
+    await press(page, "Escape");
+    assert.match(text((await storedSettings(page))[SettingsPath]), /\nsound = off\n/);
     assert.deepEqual(page.problems, []);
   } finally {
     await session.close();
