@@ -212,6 +212,7 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.results_note.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

@@ -52,7 +52,7 @@ std::vector<std::string> wrap(const std::string& text, int width) {
     return lines;
 }
 
-NoteBox make_box(const char* text, int colour, int size, const PictureScale& picture) {
+NoteBox make_box(const std::string& text, int colour, int size, const PictureScale& picture) {
     NoteBox box;
     box.size = size;
     box.colour = colour;
@@ -86,6 +86,15 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
         box.y = picture.top() + (picture.height() - box.h) / 2;
         if (!boxes.empty()) {
             // A picture too small for both in their places: below the other.
+            box.y = std::max(box.y, boxes.back().y + boxes.back().h + Margin * size);
+        }
+        boxes.push_back(box);
+    }
+    if (!state.results.empty()) {
+        // Along the bottom, clear of the figures the results show.
+        NoteBox box = make_box(state.results, 10, size, picture);
+        box.y = picture.top() + picture.height() - Margin * size - box.h;
+        if (!boxes.empty()) {
             box.y = std::max(box.y, boxes.back().y + boxes.back().h + Margin * size);
         }
         boxes.push_back(box);

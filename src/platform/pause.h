@@ -16,6 +16,8 @@
 // (pads.h), which offers their buttons to the same Pause.
 #pragma once
 
+#include <string>
+
 namespace platform {
 
 enum PauseInput {
@@ -44,11 +46,16 @@ private:
 // What the notes over the picture say. They are drawn by the face, over the
 // game's picture and never into it, on every screen: while paused, how to
 // go on; while Caps Lock is on, that the game's letter keys then give
-// capitals it does not take.
+// capitals it does not take; over the results of a game, the best it beat
+// (the game's text, face.h).
 struct NoteState {
     bool paused = false;
     bool caps_lock = false;
-    bool operator==(const NoteState& o) const { return paused == o.paused && caps_lock == o.caps_lock; }
+    std::string results;
+    bool any() const { return paused || caps_lock || !results.empty(); }
+    bool operator==(const NoteState& o) const {
+        return paused == o.paused && caps_lock == o.caps_lock && results == o.results;
+    }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };
 

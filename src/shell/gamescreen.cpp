@@ -1,9 +1,11 @@
 #include "shell/gamescreen.h"
 
 #include "platform/clock.h"
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/padmaps.h"
+#include "shell/results_screen.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -19,11 +21,14 @@ void ShowGameOver(int x, const std::string& records) {
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    // Measured against the log before it holds this game.
+    const std::string beaten = BeatenBestsInLog(records);
     AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     platform::delay(2000);
     clearviewport();
+    platform::set_results_note(beaten);
 }
 
 void WaitAfterResults() {
@@ -32,6 +37,7 @@ void WaitAfterResults() {
         getch();
     }
     getch();
+    platform::set_results_note("");
     clearviewport();
 }
 

@@ -13,9 +13,11 @@ void DrawPlayerLabel(const char* label, int playerx);
 // End of game, first part: colour 15, clear, "Game Over" at (x, getmaxy() / 2),
 // the game's records to the results log, delay(2000), clear. The game is
 // finished once "Game Over" shows, so its records are kept before anything
-// (a closed window, a signal) can end the program in the pause.
+// (a closed window, a signal) can end the program in the pause. A game that
+// beat a best of the log has the note saying so over its results.
 void ShowGameOver(int x, const std::string& records);
-// End of game, last part: discard waiting key bytes, wait for one, clear the screen.
+// End of game, last part: discard waiting key bytes, wait for one, take the
+// note away, clear the screen.
 void WaitAfterResults();
 // Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.
 int Outcome(const CPlayer& self, const CPlayer& other);

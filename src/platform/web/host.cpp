@@ -235,6 +235,7 @@ private:
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             picture.set_notes(state);
@@ -245,6 +246,7 @@ private:
     // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
+        show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
         for (const Area& a : changes) {
             picture.show(a);
