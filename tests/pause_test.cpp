@@ -42,8 +42,10 @@ std::string Joined(const NoteBox& box) {
 
 // At every size a window can have (down to its 320 x 240 minimum), in
 // fullscreen and beyond, each note is whole, lies inside the picture with
-// every line inside its box, never overlaps the other note, and its letters
-// are at least the font's own size and grow with whole multiples.
+// every line inside its box, never overlaps another note, and its letters
+// are at least the font's own size and grow with whole multiples. The note
+// of a best beaten lies along the bottom, below the figures of the results
+// (their last line ends at y 358).
 TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     const struct {
         int w, h;
@@ -56,13 +58,17 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     NoteState both;
     both.paused = true;
     both.caps_lock = true;
+    both.results = "New bests against the computer at pace 1: score 3000 (was 2900), lines 24 (was 23)";
     for (const auto& c : cases) {
         PictureScale picture;
         picture.fit(c.w, c.h);
         const std::vector<NoteBox> boxes = lay_out_notes(both, picture);
-        ASSERT_EQ(boxes.size(), 2u) << c.w;
+        ASSERT_EQ(boxes.size(), 3u) << c.w;
         EXPECT_EQ(Joined(boxes[0]), CapsLockNote) << c.w;
         EXPECT_EQ(Joined(boxes[1]), PausedNote) << c.w;
+        EXPECT_EQ(Joined(boxes[2]), both.results) << c.w;
+        EXPECT_EQ(boxes[2].colour, 10) << c.w;
+        EXPECT_GE(boxes[2].y, picture.top() + picture.height() * 358 / 480) << c.w;
         EXPECT_EQ(static_cast<int>(boxes[0].lines.size()), c.caps_lines) << c.w;
         for (const NoteBox& box : boxes) {
             EXPECT_EQ(box.size, c.size) << c.w;
@@ -75,6 +81,7 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
             }
         }
         EXPECT_LE(boxes[0].y + boxes[0].h, boxes[1].y) << c.w;
+        EXPECT_LE(boxes[1].y + boxes[1].h, boxes[2].y) << c.w;
     }
     // At 640 x 480 the Caps Lock note stays above the menu's title (y 20).
     PictureScale picture;
