@@ -338,6 +338,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_tap() {
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().button_key(usage);
+        platform::page_wake();
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void brixel_touch_sets(int count) {
     if (platform::WebHost* host = platform::shown) {
         host->keys_and_pads().show_touch_sets(count);

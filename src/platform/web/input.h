@@ -44,6 +44,10 @@ public:
 
     // Something was pressed: a tap or click anywhere outside the controls.
     void tap();
+    // A button of the page that stands for a key (its HID usage) was
+    // clicked: the key's bytes, once, as for the key pressed and let go;
+    // while paused it only ends the pause, as the key would.
+    void button_key(int usage);
 
     // Held keys and controls give nothing more, and the next key, tap or
     // button ends the pause instead of reaching the game.
