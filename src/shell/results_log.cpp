@@ -213,7 +213,7 @@ void ResultsTally::TakeLine(const char* line, size_t length) {
     if (length == 0) {
         return;
     }
-    const Who who = static_cast<Who>(NameOf(line, length));
+    const Who who = NameOf(line, length);
     if (who != NoName) {
         std::memset(&current, 0, sizeof(current));
         current.who = who;

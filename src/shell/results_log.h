@@ -65,6 +65,7 @@ public:
     int ChartCount() const { return chartCount; }
     const ChartGame& Chart(int i) const;
 
+private:
     // One player's record, as read so far.
     struct Record {
         int who;  // one of the names the game writes
@@ -73,7 +74,6 @@ public:
         bool hasAILevel;
     };
 
-private:
     void TakeLine(const char* line, size_t length);
     bool TakeFigureLine(const char* line, size_t length);
     void EndRecord();

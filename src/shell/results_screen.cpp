@@ -100,6 +100,44 @@ void Bar(int x0, int x1, long long score, long long top, int colour) {
     }
 }
 
+// The way of playing as its table row names it.
+const char* WayName(PlayWay way) { return way >= 0 && way < WayCount ? WayNames[way] : ""; }
+
+// All but the unlisted pace that was never played.
+bool WayListed(const ResultsTally& tally, PlayWay way) { return way != WayPace6 || tally.Bests(way).games > 0; }
+
+std::string BestsRow(const ResultsTally& tally, PlayWay way) {
+    const WayBests& b = tally.Bests(way);
+    char row[160];
+    if (b.games == 0) {
+        std::snprintf(row, sizeof(row), "%-28s %6s %10s %6s %6s", WayName(way), "-", "-", "-", "-");
+    } else {
+        std::snprintf(row, sizeof(row), "%-28s %6lld %10lld %6lld %6lld", WayName(way), b.games, b.score, b.lines,
+                      b.level);
+    }
+    return row;
+}
+
+// The value at the top of the chart: a round number at least the highest
+// score (100 at least).
+long long ChartTop(const ResultsTally& tally) {
+    long long highest = 0;
+    for (int i = 0; i < tally.ChartCount(); i++) {
+        const ChartGame& game = tally.Chart(i);
+        highest = game.score > highest ? game.score : highest;
+        highest = game.score2 > highest ? game.score2 : highest;
+    }
+    // A round number that leaves the highest bar near the top; halved for
+    // the middle line, it stays round.
+    for (long long step = 10;; step *= 10) {
+        for (long long k : {10, 12, 16, 20, 24, 30, 40, 50, 60, 80}) {
+            if (k * step >= highest || step >= 100000000000000000LL) {
+                return k * step;
+            }
+        }
+    }
+}
+
 void DrawTable(const ResultsTally& tally) {
     char header[100];
     std::snprintf(header, sizeof(header), "%-28s %6s %10s %6s %6s", "Way of playing", "Games", "Score", "Lines",
@@ -192,40 +230,6 @@ void NoteFigure(const char* name, long long now, long long was, std::string* par
 }
 
 }  // namespace
-
-const char* WayName(PlayWay way) { return way >= 0 && way < WayCount ? WayNames[way] : ""; }
-
-bool WayListed(const ResultsTally& tally, PlayWay way) { return way != WayPace6 || tally.Bests(way).games > 0; }
-
-std::string BestsRow(const ResultsTally& tally, PlayWay way) {
-    const WayBests& b = tally.Bests(way);
-    char row[160];
-    if (b.games == 0) {
-        std::snprintf(row, sizeof(row), "%-28s %6s %10s %6s %6s", WayName(way), "-", "-", "-", "-");
-    } else {
-        std::snprintf(row, sizeof(row), "%-28s %6lld %10lld %6lld %6lld", WayName(way), b.games, b.score, b.lines,
-                      b.level);
-    }
-    return row;
-}
-
-long long ChartTop(const ResultsTally& tally) {
-    long long highest = 0;
-    for (int i = 0; i < tally.ChartCount(); i++) {
-        const ChartGame& game = tally.Chart(i);
-        highest = game.score > highest ? game.score : highest;
-        highest = game.score2 > highest ? game.score2 : highest;
-    }
-    // A round number that leaves the highest bar near the top; halved for
-    // the middle line, it stays round.
-    for (long long step = 10;; step *= 10) {
-        for (long long k : {10, 12, 16, 20, 24, 30, 40, 50, 60, 80}) {
-            if (k * step >= highest || step >= 100000000000000000LL) {
-                return k * step;
-            }
-        }
-    }
-}
 
 void DrawBestResults(const ResultsTally& tally, const std::string& problem) {
     clearviewport();

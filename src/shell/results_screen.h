@@ -24,17 +24,6 @@ enum {
     BestsLineY = 448,     // skipped records, or why the log could not be read
 };
 
-// The way of playing as its table row names it.
-const char* WayName(PlayWay way);
-// Which ways the table lists: all but the unlisted pace that was never
-// played.
-bool WayListed(const ResultsTally& tally, PlayWay way);
-// The table row of a way, as drawn.
-std::string BestsRow(const ResultsTally& tally, PlayWay way);
-// The value at the top of the chart: a round number at least the highest
-// score (100 at least).
-long long ChartTop(const ResultsTally& tally);
-
 // Clears the screen and draws the results of tally; problem, if not empty,
 // says why the log could not be read whole.
 void DrawBestResults(const ResultsTally& tally, const std::string& problem);
