@@ -220,6 +220,7 @@ static void set_defaults(Device& dev) {
     dev.pads.generation = 0;
     dev.sound.on = false;
     dev.sound.hushed = false;
+    dev.results_note.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

@@ -164,6 +164,7 @@ struct Device {
     WindowSettings window;
     PadMaps pads;
     SoundSettings sound;
+    std::string results_note;  // face.h: shown over the picture while not empty
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.

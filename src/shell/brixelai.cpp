@@ -8,6 +8,7 @@
 #include "shell/games.h"
 #include "shell/menu.h"
 #include "shell/padmaps.h"
+#include "shell/results_screen.h"
 #include "shell/viewer.h"
 
 int BrixelMain() {
@@ -51,6 +52,9 @@ int BrixelMain() {
                 break;
             case 5:
                 stillplaying = 0;
+                break;
+            case MenuBestResults:
+                ShowBestResults();
                 break;
             default:
                 break;

@@ -1,10 +1,12 @@
 #include "shell/gamescreen.h"
 
 #include "platform/clock.h"
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
 #include "shell/padmaps.h"
+#include "shell/results_screen.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -21,11 +23,14 @@ void ShowGameOverAndRecord(int x, const std::string& records) {
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
     platform::sound(platform::SoundGameOver);
+    // Measured against the log before it holds this game.
+    const std::string beaten = BeatenBestsInLog(records);
     AppendResults(records);
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     DelayAppendingResults(2000);
     clearviewport();
+    platform::set_results_note(beaten);
 }
 
 void WaitAfterResults() {
@@ -36,6 +41,7 @@ void WaitAfterResults() {
         getch();
     }
     getch();
+    platform::set_results_note("");
     clearviewport();
 }
 

@@ -233,6 +233,7 @@ private:
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             picture.set_notes(state);
@@ -243,6 +244,7 @@ private:
     // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
+        show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
         for (const Area& a : changes) {
             picture.show(a);
@@ -342,6 +344,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
 EMSCRIPTEN_KEEPALIVE void brixel_tap() {
     if (platform::WebHost* host = platform::shown) {
         host->keys_and_pads().tap();
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
 }

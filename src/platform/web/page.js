@@ -103,6 +103,20 @@ var brixelPage = (function () {
   canvas.element.addEventListener("contextrestored", canvas.redrawAll);
   document.getElementById("download").addEventListener("click", download);
   again.addEventListener("click", playAgain);
+  // Buttons that type a key for the game (data-key: its HID usage).
+  var keyButtons = document.querySelectorAll("button[data-key]");
+  keyButtons.forEach(function (button) {
+    button.addEventListener("click", function () {
+      if (game !== null) {
+        game._brixel_key_button(Number(button.dataset.key));
+      }
+    });
+  });
+  function offerKeyButtons(on) {
+    keyButtons.forEach(function (button) {
+      button.disabled = !on;
+    });
+  }
   // Sound is off until the player turns it on, which is when the page first
   // makes its audio. Clicked, the box gives the keys back to the game.
   sound.addEventListener("change", function () {
@@ -142,6 +156,7 @@ var brixelPage = (function () {
     ready: canvas.ready,
     opened: function (module) {
       game = module;
+      offerKeyButtons(true);
       pads.forget();
       layout.opened();
       pads.follow();
@@ -182,6 +197,7 @@ var brixelPage = (function () {
     sides: layout.sides,
     ended: function () {
       game = null;
+      offerKeyButtons(false);
       canvas.clear();
       back.forget();
       note.textContent = "";

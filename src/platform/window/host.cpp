@@ -245,6 +245,7 @@ private:
     void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
+            show_notes();  // the game may have set one since
             refresh();
             const long long now = now_us();
             const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
@@ -425,6 +426,7 @@ private:
         state.paused = halt.active();
         state.caps_lock = caps_lock;
         state.log_locked = append_waits();
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
