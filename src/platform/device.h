@@ -107,6 +107,12 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // Holds the program as the face's own pause does (pause.h), until the
+    // player is back; a face without one returns at once.
+    virtual void hold() {}
+    // The folder where finished games are kept as replays (replay.h); ""
+    // keeps none.
+    virtual std::string replay_folder() { return std::string(); }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -147,6 +153,10 @@ struct Device {
     bool byte_read;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
+    // While a game runs, the host that records or plays back its stream
+    // (replay.h), in front of the face; before it, one armed to play back.
+    Host* stream_host;
+    bool stream_running;
 };
 
 Device& device();

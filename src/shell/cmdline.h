@@ -1,4 +1,4 @@
-// The command line: --help, --version, --fullscreen, --scale N.
+// The command line: --help, --version, --fullscreen, --scale N, --replay FILE.
 #pragma once
 
 #include <cstdio>
@@ -6,7 +6,8 @@
 
 struct CommandLine {
     bool fullscreen;
-    int scale;  // 0 when not given
+    int scale;           // 0 when not given
+    std::string replay;  // the replay to play, "" for the game itself
 };
 
 enum CommandLineResult {

@@ -4,6 +4,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -16,10 +17,17 @@ void DrawPlayerLabel(const char* label, int playerx) {
 }
 
 void ShowGameOver(int x, const std::string& records) {
+    platform::KeyStream stream;
+    std::string why;
+    const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
-    AppendResults(records);
+    // A replay's records are in the log already, from its game.
+    if (end != platform::PlayedBack) {
+        AppendResults(records);
+        KeepReplay(end, stream, why);
+    }
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     platform::delay(2000);

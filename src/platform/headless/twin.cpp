@@ -24,7 +24,8 @@ HeadlessTwin::HeadlessTwin()
       pads(&repeat),
       console_read_count(0),
       keeping(false),
-      polls_at_this_moment(0) {
+      polls_at_this_moment(0),
+      keeping_pictures(false) {
     reset_device();
     install_host(this);
 }
@@ -37,8 +38,61 @@ void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundred
 }
 
 void HeadlessTwin::advance_ms(long long milliseconds) {
-    now_us += milliseconds * 1000;
+    move_clock(now_us + milliseconds * 1000);
     deliver_due();
+}
+
+void HeadlessTwin::move_clock(long long us) {
+    if (us > now_us) {
+        note_picture();
+    }
+    now_us = us;
+}
+
+static uint64_t hash_bytes(const uint8_t* bytes, size_t n, uint64_t h) {
+    for (size_t i = 0; i < n; i++) {
+        h = (h ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+static uint64_t hash_row(int y) {
+    return hash_bytes(device().screen.pixels() + y * ScreenWidth, ScreenWidth, 0xCBF29CE484222325ull);
+}
+
+void HeadlessTwin::keep_pictures(bool keep) {
+    keeping_pictures = keep;
+    picture_log.clear();
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    row_hashes.resize(ScreenHeight);
+    for (int y = 0; y < ScreenHeight; y++) {
+        row_hashes[y] = hash_row(y);
+    }
+}
+
+// Only the rows that changed are hashed again.
+void HeadlessTwin::note_picture() {
+    if (!keeping_pictures) {
+        return;
+    }
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    for (const Area& a : changes) {
+        for (int y = a.y0; y <= a.y1; y++) {
+            row_hashes[y] = hash_row(y);
+        }
+    }
+    Picture p;
+    p.hundredth = clock_hundredths();
+    p.hash = hash_bytes(reinterpret_cast<const uint8_t*>(row_hashes.data()), row_hashes.size() * sizeof(uint64_t),
+                        0xCBF29CE484222325ull);
+    if (!picture_log.empty() && picture_log.back().hundredth == p.hundredth) {
+        picture_log.pop_back();
+    }
+    if (picture_log.empty() || picture_log.back().hash != p.hash) {
+        picture_log.push_back(p);
+    }
 }
 
 void HeadlessTwin::keys(const std::string& bytes, long long after_ms) {
@@ -170,7 +224,7 @@ void HeadlessTwin::poll_until(long long due) {
 }
 
 void HeadlessTwin::idle_until(long long until_us) {
-    now_us = until_us;
+    move_clock(until_us);
     deliver_due();
     if (!device().keys.empty() || !steps.empty()) {
         dry_since_us = -1;
@@ -189,16 +243,21 @@ void HeadlessTwin::wait_for_key() {
     deliver_due();
     while (device().keys.empty()) {
         if (steps.empty()) {
-            now_us += DryTimeoutUs;
+            move_clock(now_us + DryTimeoutUs);
             run_dry();
             return;
         }
         const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
-            now_us = due;
+            move_clock(due);
         }
         deliver_due();
     }
+}
+
+void HeadlessTwin::hold() {
+    wait_for_key();
+    device().keys.pop();
 }
 
 void HeadlessTwin::pause(unsigned milliseconds) {
@@ -209,11 +268,11 @@ void HeadlessTwin::pause(unsigned milliseconds) {
     while (!steps.empty() && last_delivery_us + steps.front().after_us <= end) {
         const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
-            now_us = due;
+            move_clock(due);
         }
         deliver_due();
     }
-    now_us = end;
+    move_clock(end);
 }
 
 long long HeadlessTwin::clock_hundredths() { return clock_base_hundredths + now_us / 10000; }

@@ -20,6 +20,7 @@
 #include "platform/keymap.h"
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
+#include "platform/replay.h"
 #include "screen.h"
 #include "video.h"
 
@@ -161,6 +162,13 @@ public:
     long long clock_hundredths() override { return start_hundredths + now_us() / 10000; }
 
     int console_getch() override { return platform::read_console_byte(); }
+
+    void hold() override {
+        halt.start();
+        hold_while_paused();
+    }
+
+    std::string replay_folder() override { return desktop_replay_folder(); }
 
     void icon_changed() override {
         const WindowSettings& settings = device().window;
