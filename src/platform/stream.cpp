@@ -141,11 +141,11 @@ public:
         }
         std::vector<std::string> lines;
         const bool whole = lines_of(text, &lines);
-        if (!read_version(lines.empty() ? text : lines[0])) {
-            return false;
-        }
-        if (!whole && lines.empty()) {
+        if (lines.empty()) {
             return refuse("truncated");
+        }
+        if (!read_version(lines[0])) {
+            return false;
         }
         for (size_t i = 1; i < lines.size(); i++) {
             line_number = static_cast<int>(i) + 1;
@@ -160,6 +160,10 @@ public:
         if (!ended || !whole) {
             return refuse("truncated");
         }
+        stream->game = game;
+        stream->start = start;
+        stream->events.swap(events);
+        stream->end = end;
         return true;
     }
 
@@ -271,10 +275,6 @@ private:
             return at_line("the end counts " + words[2] + " events, the replay has " + std::to_string(events.size()));
         }
         ended = true;
-        stream->game = game;
-        stream->start = start;
-        stream->events.swap(events);
-        stream->end = end;
         return true;
     }
 
