@@ -30,20 +30,25 @@ TEST(CommandLine, OptionsThatStartTheGame) {
         std::vector<const char*> args;
         bool fullscreen;
         int scale;
+        const char* replay;
     } cases[] = {
-        {{}, false, 0},
-        {{"--fullscreen"}, true, 0},
-        {{"--scale", "3"}, false, 3},
-        {{"--scale=2"}, false, 2},
-        {{"--scale", "1", "--fullscreen"}, true, 1},
-        {{"--scale", "16"}, false, 16},
-        {{"--scale", "2", "--scale", "4"}, false, 4},
+        {{}, false, 0, ""},
+        {{"--fullscreen"}, true, 0, ""},
+        {{"--scale", "3"}, false, 3, ""},
+        {{"--scale=2"}, false, 2, ""},
+        {{"--scale", "1", "--fullscreen"}, true, 1, ""},
+        {{"--scale", "16"}, false, 16, ""},
+        {{"--scale", "2", "--scale", "4"}, false, 4, ""},
+        {{"--replay", "a game.replay"}, false, 0, "a game.replay"},
+        {{"--replay=-x.replay", "--scale", "2"}, false, 2, "-x.replay"},
+        {{"--replay", "--fullscreen"}, false, 0, "--fullscreen"},
     };
     for (const Case& c : cases) {
         const Read r = read(c.args);
         EXPECT_EQ(r.result, RunGame) << r.text;
         EXPECT_EQ(r.options.fullscreen, c.fullscreen);
         EXPECT_EQ(r.options.scale, c.scale);
+        EXPECT_EQ(r.options.replay, c.replay);
         EXPECT_EQ(r.text, "");
     }
 }
@@ -52,7 +57,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     const Read help = read({"--help"});
     EXPECT_EQ(help.result, PrintAndEnd);
     EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
-    for (const char* option : {"--fullscreen", "--scale N", "--help", "--version"}) {
+    for (const char* option : {"--fullscreen", "--scale N", "--replay FILE", "--help", "--version"}) {
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
@@ -80,6 +85,10 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         {{"--scale=", "2"}, "brixel-ai: invalid scale '': a whole number from 1 to 16\n"},
         {{"--scale", "99999999999"}, "brixel-ai: invalid scale '99999999999': a whole number from 1 to 16\n"},
         {{"--fullscreen", "--scale", "1.5"}, "brixel-ai: invalid scale '1.5': a whole number from 1 to 16\n"},
+        {{"--replay"}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replay="}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replay", ""}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replays"}, "brixel-ai: unknown option '--replays'\n"},
     };
     for (const Case& c : cases) {
         const Read r = read(c.args);

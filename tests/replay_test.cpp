@@ -2,12 +2,15 @@
 // with keys at awkward moments and a machine that is sometimes late, is
 // kept as a replay, and the replay, played in a fresh twin, shows the same
 // picture at every hundredth and the same results, and logs nothing.
+#include "platform/replay.h"
+
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
@@ -17,7 +20,6 @@
 #include "ai/ai.h"
 #include "platform/graphics.h"
 #include "platform/headless/twin.h"
-#include "platform/replay.h"
 #include "platform/stream.h"
 #include "shell/brixelai.h"
 #include "shell/games.h"
@@ -122,7 +124,8 @@ void TurnAfterEveryStep(HeadlessTwin& twin, unsigned) {
 }
 
 void FriendScript(HeadlessTwin& twin, unsigned seed) {
-    Mixed(twin, seed, {Left, Right, Down, Down, Up, "\\", " ", "a", "d", "s", "s", "1", "w", "x", "K", "a", "d", Left, Right}, 200);
+    Mixed(twin, seed,
+          {Left, Right, Down, Down, Up, "\\", " ", "a", "d", "s", "s", "1", "w", "x", "K", "a", "d", Left, Right}, 200);
 }
 
 void ComputerScript(HeadlessTwin& twin, unsigned seed) {
@@ -359,6 +362,188 @@ TEST_F(Replays, AReplayThatGoesAnotherWayEndsWithStatus1) {
     kept.stream.events.pop_back();
     EXPECT_EXIT(Replay(kept), ::testing::ExitedWithCode(1),
                 "^brixel-ai: test.replay: the game went another way than its replay at [0-9]+\\.[0-9][0-9] s");
+}
+
+// A game alone that q ends at once, in a twin that keeps replays.
+void PlayShortGame(const std::string& folder) {
+    HeadlessTwin twin;
+    twin.keep_replays_in(folder);
+    int d = DETECT, m = 0;
+    initgraph(&d, &m, "");
+    twin.keys(Left + "q", 500);
+    PlayAlone();
+    closegraph();
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+TEST(ReplayFolder, IsInTheDataHomeElseUnderHome) {
+    const char* was_data = std::getenv("XDG_DATA_HOME");
+    const char* was_home = std::getenv("HOME");
+    const std::string saved_data = was_data != nullptr ? was_data : "";
+    const std::string saved_home = was_home != nullptr ? was_home : "";
+    const struct {
+        const char* data;  // null: unset
+        const char* home;
+        const char* folder;
+    } cases[] = {
+        {"/data", "/home/p", "/data/brixel-ai/replays"},
+        {nullptr, "/home/p", "/home/p/.local/share/brixel-ai/replays"},
+        {"", "/home/p", "/home/p/.local/share/brixel-ai/replays"},
+        // The desktop's rule: a relative data home counts as none.
+        {"data", "/home/p", "/home/p/.local/share/brixel-ai/replays"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.data != nullptr ? c.data : "(unset)");
+        if (c.data != nullptr) {
+            setenv("XDG_DATA_HOME", c.data, 1);
+        } else {
+            unsetenv("XDG_DATA_HOME");
+        }
+        setenv("HOME", c.home, 1);
+        EXPECT_EQ(platform::desktop_replay_folder(), c.folder);
+    }
+    // Without a usable HOME, the user's home from the system.
+    unsetenv("XDG_DATA_HOME");
+    unsetenv("HOME");
+    const std::string fallback = platform::desktop_replay_folder();
+    EXPECT_EQ(fallback.empty() ? '/' : fallback[0], '/');
+    if (was_data != nullptr) {
+        setenv("XDG_DATA_HOME", saved_data.c_str(), 1);
+    }
+    if (was_home != nullptr) {
+        setenv("HOME", saved_home.c_str(), 1);
+    }
+}
+
+// The folder is made when missing; with a hundred replays in it, the
+// oldest goes as a new one comes, and nothing else in it is touched.
+TEST_F(Replays, TheLastHundredAreKeptTheOldestRemovedFirst) {
+    PlayShortGame(folder);
+    std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    const std::string first = files[0];
+    EXPECT_TRUE(first.size() == 28 && first.compare(15, 13, "-alone.replay") == 0) << first;
+    platform::KeyStream s;
+    std::string why;
+    EXPECT_TRUE(platform::read_stream_file(folder + "/" + first, &s, &why)) << why;
+    EXPECT_EQ(s.game.mode, "alone");
+
+    for (int i = 0; i < 99; i++) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "/2001%04d-120000-computer.replay", i + 101);
+        WriteFile(folder + name, "old");
+    }
+    const char* const others[] = {"/notes.txt", "/20010101-120000-alone.replay.txt", "/x.replay",
+                                  "/20010101-120000-Alone.replay"};
+    for (const char* other : others) {
+        WriteFile(folder + other, "mine");
+    }
+    ASSERT_EQ(mkdir((folder + "/20000101-000000-alone.replay").c_str(), 0700), 0);
+
+    PlayShortGame(folder);
+    files = FilesIn(folder);
+    EXPECT_EQ(files.size(), 100u + 4 + 1);
+    int replays = 0;
+    for (const std::string& name : files) {
+        replays += name.size() > 7 && name.compare(name.size() - 7, 7, ".replay") == 0 && name[0] == '2' &&
+                   name.find("Alone") == std::string::npos && name != "20000101-000000-alone.replay";
+    }
+    EXPECT_EQ(replays, 100);
+    EXPECT_EQ(access((folder + "/20010101-120000-computer.replay").c_str(), F_OK), -1) << "the oldest stayed";
+    EXPECT_EQ(access((folder + "/20010102-120000-computer.replay").c_str(), F_OK), 0);
+    EXPECT_EQ(access((folder + "/" + first).c_str(), F_OK), 0);
+    for (const char* other : others) {
+        EXPECT_EQ(support::ReadFile(folder + other), "mine") << other;
+    }
+    rmdir((folder + "/20000101-000000-alone.replay").c_str());
+}
+
+// Games that end within one second, as two copies of the game may, each get
+// a name of their own.
+TEST_F(Replays, GamesEndingInTheSameSecondEachKeepTheirOwn) {
+    for (int i = 0; i < 3; i++) {
+        PlayShortGame(folder);
+    }
+    EXPECT_EQ(FilesIn(folder).size(), 3u);
+}
+
+// A replay that cannot be written costs the game nothing: its records are
+// logged, and one line says why the replay was not kept.
+TEST_F(Replays, AReplayThatCannotBeKeptSaysSoInOneLine) {
+    WriteFile(folder, "in the way");
+    ::testing::internal::CaptureStderr();
+    PlayShortGame(folder);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "brixel-ai: replay not kept: " + folder + " is not a folder\n");
+    EXPECT_EQ(support::ReadFile("Results.txt").substr(0, 8), "\nPlayer\n");
+    EXPECT_EQ(support::ReadFile(folder), "in the way");
+    std::remove(folder.c_str());
+
+    // A folder under a file.
+    const std::string under = scratch.path() + "/file/replays";
+    WriteFile(scratch.path() + "/file", "");
+    ::testing::internal::CaptureStderr();
+    PlayShortGame(under);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "brixel-ai: replay not kept: cannot make " + scratch.path() + "/file/replays: Not a directory\n");
+    std::remove((scratch.path() + "/file").c_str());
+}
+
+// --replay with a file that is no replay this version plays: one line on
+// standard error, status 1, no window, nothing written.
+TEST_F(Replays, ReplayMainRefusesWithOneLineAndTouchesNothing) {
+    Kept kept;
+    const Game g = {"alone", {GameAlone, 0, 777, 0, 0}, 10, 0, 0, 0, TurnAfterEveryStep, 0};
+    Record(g, &kept);
+    std::remove("Results.txt");
+    RemoveFolder(folder);
+    const std::string text = kept.text;
+    const std::string body = text.substr(text.find('\n'));
+    const struct {
+        std::string text;
+        std::string said;
+    } cases[] = {
+        {"brixel-ai replay 9" + body, "made by another version of the game (replay format 9; this one plays format 1)"},
+        {text.substr(0, text.size() / 2), "truncated"},
+        {std::string(platform::MaxStreamBytes + 1, ' '), "too large"},
+        {"Player\nTotal Lines : 0\n", "not a replay"},
+        {"brixel-ai replay 1\ngame chess\n" + body.substr(body.find("\nstart") + 1), "not a game this version plays"},
+        {"brixel-ai replay 1\ngame computer 7 777 0 0\n" + body.substr(body.find("\nstart") + 1),
+         "not a game this version plays"},
+        {"brixel-ai replay 1\ngame alone 1\n" + body.substr(body.find("\nstart") + 1), "not a game this version plays"},
+    };
+    const std::string path = scratch.path() + "/game.replay";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        WriteFile(path, c.text);
+        HeadlessTwin twin;
+        twin.keep_replays_in(folder);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReplayMain(path.c_str()), 1);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.substr(0, path.size() + 13 + c.said.size()), "brixel-ai: " + path + ": " + c.said);
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+        EXPECT_TRUE(twin.passes().empty() && twin.pictures().empty());
+        EXPECT_FALSE(twin.graphics_open());
+    }
+    EXPECT_NE(access("Results.txt", F_OK), 0);
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+
+    // The replay itself plays, shows its results and logs nothing.
+    WriteFile(path, text);
+    HeadlessTwin twin;
+    twin.keep_replays_in(folder);
+    EXPECT_EQ(ReplayMain(path.c_str()), 0);
+    EXPECT_TRUE(twin.ran_dry());  // its results waited for a key
+    EXPECT_NE(access("Results.txt", F_OK), 0);
+    EXPECT_NE(access(folder.c_str(), F_OK), 0);
+    std::remove(path.c_str());
 }
 
 }  // namespace

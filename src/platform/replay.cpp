@@ -383,8 +383,10 @@ bool remove_oldest(const std::string& folder, std::string* error) {
     }
     std::vector<std::string> names;
     for (dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
-        if (is_replay_name(entry->d_name)) {
-            names.push_back(entry->d_name);
+        struct stat st;
+        const std::string name = entry->d_name;
+        if (is_replay_name(name) && lstat((folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            names.push_back(name);
         }
     }
     closedir(dir);
