@@ -343,6 +343,35 @@ TEST_F(Replays, SpacePausesAndTheReplayGoesOnAtItsOwnSpeed) {
     }
 }
 
+// A game that stood still for a minute (paused, or the machine asleep) is
+// played back with two seconds of it; the game itself is the same.
+TEST_F(Replays, AMinuteTheGameStoodStillIsNotWaitedOutAgain) {
+    const Game g = {"alone",
+                    {GameAlone, 0, 777, 0, 0},
+                    10,
+                    0,
+                    0,
+                    0,
+                    [](HeadlessTwin& twin, unsigned) {
+                        twin.keys("x", 700);
+                        twin.call([&twin] { twin.advance_ms(60000); }, 100);
+                        twin.keys(Left + "q", 3000);
+                    },
+                    0};
+    Kept kept;
+    const Pictures played = Record(g, &kept);
+    ASSERT_NE(kept.text.find("\nk 70 120\nt 150 6080\n"), std::string::npos) << kept.text;
+    const Pictures replayed = Replay(kept);
+    ASSERT_EQ(replayed.size(), played.size());
+    for (size_t i = 0; i < played.size(); i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(replayed[i].hash, played[i].hash);
+        const long long at = played[i].hundredth - kept.stream.start;
+        // From the pass that read the x, at 70, none came until 6080.
+        EXPECT_EQ(replayed[i].hundredth, played[i].hundredth - (at < 80 ? 0 : 6010 - 200));
+    }
+}
+
 TEST_F(Replays, QLeavesAtOnceAndLogsNothing) {
     const Game g = {"two players", {GameFriend, 0, 777, 0, 0}, 10, 0, 0, 0, FriendScript, 31};
     Kept kept;

@@ -27,6 +27,10 @@ const long long HoldUpHundredths = 10;
 // Passes played back at once, in the hundredth they share, before the face
 // is given a look at its events all the same.
 const int QuickPasses = 64;
+// Nothing changes on screen between two passes, and in play no pass waits
+// for more than a drop interval (1.5 s): a longer wait (the game paused, the
+// machine asleep) is played back this long.
+const long long LongestWait = 200;
 
 // In front of the face while a game runs: the game's clock is this one's.
 class StreamHost : public Host {
@@ -220,6 +224,9 @@ private:
     // Waits until the face's clock shows the game's `at` at the game's own
     // speed, taking the player's keys meanwhile.
     void keep_pace(long long at) {
+        if (at - clock > LongestWait) {
+            held -= at - clock - LongestWait;
+        }
         long long target = face_start + (at - base) + held;
         if (face->clock_hundredths() >= target && quick < QuickPasses) {
             quick++;

@@ -6,8 +6,10 @@
 // within a pass: it moves only while the program waits (kbhit, getch,
 // delay), so that a pass is one reading. Played back, the game's clock and
 // keys come from the stream, paced by the face's clock at the game's own
-// speed; the player's keys are not the game's then: Space holds it as the
-// face's pause does, q leaves the program, the rest do nothing.
+// speed, except that a wait longer than any in play (the game was paused)
+// is cut to two seconds; the player's keys are not the game's then: Space
+// holds it as the face's pause does, q leaves the program, the rest do
+// nothing.
 #pragma once
 
 #include <string>
