@@ -282,15 +282,22 @@ private:
     int quick;
 };
 
-std::string reason(int err) { return std::strerror(err); }
+// Says what could not be done with which file, and why (an errno value, or
+// 0 when `why` says it).
+bool failed(std::string* error, const char* what, const std::string& path, int err, const char* why = "") {
+    *error = what;
+    *error += path;
+    *error += err != 0 ? ": " : why;
+    *error += err != 0 ? std::strerror(err) : "";
+    return false;
+}
 
 // Makes the folder and those above it that are missing, for the user alone.
 bool make_folders(const std::string& path, std::string* error) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            *error = "cannot make " + part + ": " + reason(errno);
-            return false;
+            return failed(error, "cannot make ", part, errno);
         }
         if (slash == std::string::npos) {
             break;
@@ -298,8 +305,7 @@ bool make_folders(const std::string& path, std::string* error) {
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = path + " is not a folder";
-        return false;
+        return failed(error, "", path, 0, " is not a folder");
     }
     return true;
 }
@@ -373,11 +379,9 @@ bool give_name(const std::string& folder, const std::string& temp, const std::st
                 return true;
             }
         }
-        *error = "cannot name " + wanted + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot name ", wanted, errno);
     }
-    *error = "every name for it in " + folder + " is taken";
-    return false;
+    return failed(error, "every name for it is taken in ", folder, 0);
 }
 
 // Removes the oldest replays (by name, which is their date) beyond the
@@ -385,8 +389,7 @@ bool give_name(const std::string& folder, const std::string& temp, const std::st
 bool remove_oldest(const std::string& folder, std::string* error) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        *error = "cannot list " + folder + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot list ", folder, errno);
     }
     std::vector<std::string> names;
     for (dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
@@ -397,13 +400,18 @@ bool remove_oldest(const std::string& folder, std::string* error) {
         }
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + KeptReplays < names.size(); i++) {
-        const std::string path = folder + "/" + names[i];
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *error = "cannot remove the old replay " + path + ": " + reason(errno);
-            return false;
+    while (names.size() > KeptReplays) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < names.size(); i++) {
+            if (names[i] < names[oldest]) {
+                oldest = i;
+            }
         }
+        const std::string path = folder + "/" + names[oldest];
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return failed(error, "cannot remove the old replay ", path, errno);
+        }
+        names.erase(names.begin() + static_cast<long>(oldest));
     }
     return true;
 }
@@ -482,8 +490,7 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
         return true;
     }
     if (folder[0] != '/') {
-        *error = "the folder for replays, " + folder + ", is not a full path";
-        return false;
+        return failed(error, "the folder for replays is not a full path: ", folder, 0);
     }
     if (!make_folders(folder, error)) {
         return false;
@@ -494,15 +501,14 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
     std::string temp = folder + "/.new-replay-XXXXXX";
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot write in " + folder + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot write in ", folder, errno);
     }
     const bool written = write_all(fd, stream_text(stream));
     const int write_errno = errno;
     const bool closed = ::close(fd) == 0;
     bool kept = false;
     if (!written || !closed) {
-        *error = "cannot write " + temp + ": " + reason(!written ? write_errno : errno);
+        failed(error, "cannot write ", temp, !written ? write_errno : errno);
     } else {
         kept = give_name(folder, temp, stream.game.mode, path, error);
     }
