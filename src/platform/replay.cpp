@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "device.h"
 #include "signals.h"
@@ -116,7 +117,7 @@ public:
             *why = "the game waited outside its loop";
             return Unrecorded;
         }
-        *recorded = stream;
+        *recorded = std::move(stream);
         return Recorded;
     }
 
