@@ -226,7 +226,9 @@ static void set_defaults(Device& dev) {
     dev.byte_read = false;
 }
 
-Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }
+Device::Device() : host(nullptr), owned_host(nullptr), stream_host(nullptr), stream_running(false) {
+    set_defaults(*this);
+}
 
 Device& device() {
     static Device dev;
@@ -240,6 +242,9 @@ void install_host(Host* host) {
 
 void reset_device() {
     Device& dev = device();
+    delete dev.stream_host;
+    dev.stream_host = nullptr;
+    dev.stream_running = false;
     if (dev.owned_host != nullptr) {
         if (dev.graphics_open) {
             dev.owned_host->close();

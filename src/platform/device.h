@@ -117,6 +117,12 @@ public:
     // What the notes over the picture say changed beside the face's own
     // (an append began or stopped waiting for the log: records.h).
     virtual void notes_changed() {}
+    // Holds the program as the face's own pause does (pause.h), until the
+    // player is back; a face without one returns at once.
+    virtual void hold() {}
+    // The folder where finished games are kept as replays (replay.h); ""
+    // keeps none.
+    virtual std::string replay_folder() { return std::string(); }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -174,6 +180,10 @@ struct Device {
     WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
+    // While a game runs, the host that records or plays back its stream
+    // (replay.h), in front of the face; before it, one armed to play back.
+    Host* stream_host;
+    bool stream_running;
 };
 
 Device& device();

@@ -13,14 +13,33 @@ static const char Usage[] =
     "  --fullscreen  start fullscreen\n"
     "  --scale N     open the window at N times 640 x 480 (1 to 16)\n"
     "  --sound       play sounds (without it the game is silent)\n"
+    "  --replay FILE play a finished game again (Space pauses, q leaves)\n"
     "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n";
+    "  --version     show the version and exit\n"
+    "\n"
+    "Every finished game is kept as a replay; the last 100 are in\n"
+    "$XDG_DATA_HOME/brixel-ai/replays (else ~/.local/share/brixel-ai/replays).\n";
 
 static const char Hint[] = "Try 'brixel-ai --help' for more information.\n";
 
 static CommandLineResult Bad(const std::string& line, std::string* text) {
     *text = "brixel-ai: " + line + "\n" + Hint;
     return BadUsage;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false
+// when it has none.
+static bool OptionValue(int argc, const char* const* argv, int* i, const std::string& name, std::string* value) {
+    const std::string arg = argv[*i];
+    if (arg != name) {
+        *value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (*i + 1 == argc) {
+        return false;
+    }
+    *value = argv[++*i];
+    return true;
 }
 
 // A whole number from 1 to MaxScale, written in plain decimal digits.
@@ -45,6 +64,7 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
     options->fullscreen = false;
     options->scale = 0;
     options->sound = false;
+    options->replay.clear();
     text->clear();
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -66,16 +86,17 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         }
         if (arg == "--scale" || arg.compare(0, 8, "--scale=") == 0) {
             std::string value;
-            if (arg == "--scale") {
-                if (i + 1 == argc) {
-                    return Bad("option '--scale' needs a value", text);
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(8);
+            if (!OptionValue(argc, argv, &i, "--scale", &value)) {
+                return Bad("option '--scale' needs a value", text);
             }
             if (!ReadScale(value.c_str(), &options->scale)) {
                 return Bad("invalid scale '" + value + "': a whole number from 1 to 16", text);
+            }
+            continue;
+        }
+        if (arg == "--replay" || arg.compare(0, 9, "--replay=") == 0) {
+            if (!OptionValue(argc, argv, &i, "--replay", &options->replay) || options->replay.empty()) {
+                return Bad("option '--replay' needs a file", text);
             }
             continue;
         }

@@ -1,4 +1,5 @@
-// The command line: --help, --version, --fullscreen, --scale N, --sound.
+// The command line: --help, --version, --fullscreen, --scale N, --sound,
+// --replay FILE.
 #pragma once
 
 #include <cstdio>
@@ -8,6 +9,7 @@ struct CommandLine {
     bool fullscreen;
     int scale;  // 0 when not given
     bool sound;
+    std::string replay;  // the replay to play, "" for the game itself
 };
 
 enum CommandLineResult {

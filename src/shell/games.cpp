@@ -5,6 +5,7 @@
 #include "player/cplayer.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 static void SetGameTextStyle() {
     setcolor(15);
@@ -12,6 +13,7 @@ static void SetGameTextStyle() {
 }
 
 void PlayAlone() {
+    StartGameStream(GameAlone, 0);
     UsePadsForOneHuman();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 160);
@@ -80,6 +82,7 @@ static int FriendCommand(int input, int* who) {
 }
 
 void PlayFriend() {
+    StartGameStream(GameFriend, 0);
     UsePadsForTwoHumans();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);

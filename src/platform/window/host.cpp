@@ -21,6 +21,7 @@
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
 #include "platform/records.h"
+#include "platform/replay.h"
 #include "screen.h"
 #include "video.h"
 
@@ -165,6 +166,12 @@ public:
     int console_getch() override { return platform::read_console_byte(); }
 
     void notes_changed() override { show_notes(); }
+    void hold() override {
+        halt.start();
+        halt.hold(&repeat, this);
+    }
+
+    std::string replay_folder() override { return desktop_replay_folder(); }
 
     void icon_changed() override {
         const WindowSettings& settings = device().window;
