@@ -36,16 +36,20 @@ TEST(CommandLine, OptionsThatStartTheGame) {
         bool fullscreen;
         int scale;
         bool sound;
+        const char* replay;
     } cases[] = {
-        {{}, false, 0, false},
-        {{"--fullscreen"}, true, 0, false},
-        {{"--scale", "3"}, false, 3, false},
-        {{"--scale=2"}, false, 2, false},
-        {{"--scale", "1", "--fullscreen"}, true, 1, false},
-        {{"--scale", "16"}, false, 16, false},
-        {{"--scale", "2", "--scale", "4"}, false, 4, false},
-        {{"--sound"}, false, 0, true},
-        {{"--scale", "2", "--sound", "--fullscreen"}, true, 2, true},
+        {{}, false, 0, false, ""},
+        {{"--fullscreen"}, true, 0, false, ""},
+        {{"--scale", "3"}, false, 3, false, ""},
+        {{"--scale=2"}, false, 2, false, ""},
+        {{"--scale", "1", "--fullscreen"}, true, 1, false, ""},
+        {{"--scale", "16"}, false, 16, false, ""},
+        {{"--scale", "2", "--scale", "4"}, false, 4, false, ""},
+        {{"--sound"}, false, 0, true, ""},
+        {{"--scale", "2", "--sound", "--fullscreen"}, true, 2, true, ""},
+        {{"--replay", "a game.replay"}, false, 0, false, "a game.replay"},
+        {{"--replay=-x.replay", "--scale", "2"}, false, 2, false, "-x.replay"},
+        {{"--replay", "--fullscreen"}, false, 0, false, "--fullscreen"},
     };
     for (const Case& c : cases) {
         const Read r = read(c.args);
@@ -53,6 +57,7 @@ TEST(CommandLine, OptionsThatStartTheGame) {
         EXPECT_EQ(r.options.fullscreen, c.fullscreen);
         EXPECT_EQ(r.options.scale, c.scale);
         EXPECT_EQ(r.options.sound, c.sound);
+        EXPECT_EQ(r.options.replay, c.replay);
         EXPECT_EQ(r.text, "");
     }
 }
@@ -61,8 +66,8 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     const Read help = read({"--help"});
     EXPECT_EQ(help.result, PrintAndEnd);
     EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
-    for (const char* option : {"--fullscreen", "--scale N", "--sound", "--settings", "--set NAME=VALUE", "--help",
-                               "--version", "~/.config/brixel-ai/settings.txt", "F2"}) {
+    for (const char* option : {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--settings",
+                               "--set NAME=VALUE", "--help", "--version", "~/.config/brixel-ai/settings.txt", "F2"}) {
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
@@ -91,6 +96,10 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         {{"--scale=", "2"}, "brixel-ai: invalid scale '': a whole number from 1 to 16\n"},
         {{"--scale", "99999999999"}, "brixel-ai: invalid scale '99999999999': a whole number from 1 to 16\n"},
         {{"--fullscreen", "--scale", "1.5"}, "brixel-ai: invalid scale '1.5': a whole number from 1 to 16\n"},
+        {{"--replay"}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replay="}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replay", ""}, "brixel-ai: option '--replay' needs a file\n"},
+        {{"--replays"}, "brixel-ai: unknown option '--replays'\n"},
         {{"--set"}, "brixel-ai: option '--set' needs NAME=VALUE\n"},
         {{"--set", "sound"}, "brixel-ai: invalid setting 'sound': give NAME=VALUE, such as alone.drop=j\n"},
         {{"--settings=all"}, "brixel-ai: unknown option '--settings=all'\n"},

@@ -649,6 +649,18 @@ TEST(SettingsScreen, ANewKeyIsTakenAsPressed) {
     }
 }
 
+// F2 is 0 and then '<': '<' alone leaves the menu as it is.
+TEST(SettingsScreen, OnlyF2OpensIt) {
+    HeadlessTwin twin;
+    int first_entry = -1;
+    twin.keys("<", 10);
+    twin.call([&] { first_entry = Count(twin, 10, 50, 150, 112, 8); }, 10);
+    twin.keys("q", 10);
+    EXPECT_EQ(BrixelMain(), 0);
+    EXPECT_GT(first_entry, 0);  // "Play Computer!" still highlighted
+    EXPECT_TRUE(twin.script_done());
+}
+
 TEST(SettingsScreen, AKeyAnotherCommandOfTheMapHasIsRefusedSayingWhose) {
     struct Case {
         const char* what;

@@ -227,15 +227,17 @@ static void set_defaults(Device& dev) {
     dev.fullscreen_note_said = false;
     dev.desktop_repeat.delay_ms = KeyRepeat::DefaultDelayMs;
     dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
-    dev.settings_offered = false;
     dev.sound.on = false;
     dev.sound.hushed = false;
+    dev.results_note.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;
 }
 
-Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }
+Device::Device() : host(nullptr), owned_host(nullptr), stream_host(nullptr), stream_running(false) {
+    set_defaults(*this);
+}
 
 Device& device() {
     static Device dev;
@@ -249,6 +251,9 @@ void install_host(Host* host) {
 
 void reset_device() {
     Device& dev = device();
+    delete dev.stream_host;
+    dev.stream_host = nullptr;
+    dev.stream_running = false;
     if (dev.owned_host != nullptr) {
         if (dev.graphics_open) {
             dev.owned_host->close();

@@ -121,6 +121,12 @@ public:
     // What the notes over the picture say changed beside the face's own
     // (an append began or stopped waiting for the log: records.h).
     virtual void notes_changed() {}
+    // Holds the program as the face's own pause does (pause.h), until the
+    // player is back; a face without one returns at once.
+    virtual void hold() {}
+    // The folder where finished games are kept as replays (replay.h); ""
+    // keeps none.
+    virtual std::string replay_folder() { return std::string(); }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -175,8 +181,8 @@ struct Device {
     std::string settings_path;
     bool fullscreen_note_said;
     RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
-    bool settings_offered;        // the main menu is up: the page's Settings button opens them
     SoundSettings sound;
+    std::string results_note;  // face.h: shown over the picture while not empty
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
@@ -186,6 +192,10 @@ struct Device {
     WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
+    // While a game runs, the host that records or plays back its stream
+    // (replay.h), in front of the face; before it, one armed to play back.
+    Host* stream_host;
+    bool stream_running;
 };
 
 Device& device();

@@ -27,6 +27,8 @@ void set_window_icon(const uint32_t* rgba, int width, int height) {
     }
 }
 
+void set_results_note(const std::string& text) { device().results_note = text; }
+
 void set_pad_maps(const PadMap* first, const PadMap* second) {
     Device& dev = device();
     dev.pads.two_sides = second != nullptr;
@@ -34,7 +36,5 @@ void set_pad_maps(const PadMap* first, const PadMap* second) {
     dev.pads.side[1] = second != nullptr ? *second : PadMap();
     dev.pads.generation++;
 }
-
-void offer_settings(bool offered) { device().settings_offered = offered; }
 
 }  // namespace platform

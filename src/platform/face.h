@@ -15,6 +15,11 @@ void set_window_options(bool fullscreen, int scale);
 // for windows opened later.
 void set_window_icon(const uint32_t* rgba, int width, int height);
 
+// A note over the results of the game just ended, saying which best it beat
+// ("" for none). The face shows it over the picture, as it shows the pause,
+// until the game changes it.
+void set_results_note(const std::string& text);
+
 // A game pad's controls, named as on an Xbox pad (SDL's controller database
 // names every known pad that way). The left stick counts as the D-pad.
 enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
@@ -45,9 +50,5 @@ struct FaceOffers {
     int largest_scale;  // of the window on this desktop; 0 unknown
 };
 FaceOffers face_offers();
-
-// Whether the screen shown now is the main menu, where F2 opens the
-// settings: the page offers them by a button of its own meanwhile.
-void offer_settings(bool offered);
 
 }  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/sound.h"
 #include "player/elapsed.h"
 
-static const char* const ResultsFile = "Results.txt";
+const char* const ResultsFile = "Results.txt";
 
 CPlayer::CPlayer(int x, int y)
     : PlayerX(static_cast<int16_t>(x)),

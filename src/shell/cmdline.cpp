@@ -15,6 +15,7 @@ static const char Usage[] =
     "  --fullscreen      start fullscreen\n"
     "  --scale N         open the window at N times 640 x 480 (1 to 16)\n"
     "  --sound           play sounds (for this run; the setting sound = on: always)\n"
+    "  --replay FILE     play a finished game again (Space pauses, q leaves)\n"
     "  --settings        print every setting as name = value, and exit\n"
     "  --set NAME=VALUE  change a setting and remember it, and exit\n"
     "  --help            show this help and exit\n"
@@ -24,13 +25,31 @@ static const char Usage[] =
     "fullscreen and the window's scale; F2 in the main menu shows them too.\n"
     "They are remembered in $XDG_CONFIG_HOME/brixel-ai/settings.txt (else\n"
     "~/.config/brixel-ai/settings.txt); --fullscreen, --scale and --sound hold\n"
-    "for one run. See brixel-ai(6) for the names and values.\n";
+    "for one run. See brixel-ai(6) for the names and values.\n"
+    "\n"
+    "Every finished game is kept as a replay; the last 100 are in\n"
+    "$XDG_DATA_HOME/brixel-ai/replays (else ~/.local/share/brixel-ai/replays).\n";
 
 static const char Hint[] = "Try 'brixel-ai --help' for more information.\n";
 
 static CommandLineResult Bad(const std::string& line, std::string* text) {
     *text = "brixel-ai: " + line + "\n" + Hint;
     return BadUsage;
+}
+
+// The value of an option given as "--name VALUE" or "--name=VALUE"; false
+// when it has none.
+static bool OptionValue(int argc, const char* const* argv, int* i, const std::string& name, std::string* value) {
+    const std::string arg = argv[*i];
+    if (arg != name) {
+        *value = arg.substr(name.size() + 1);
+        return true;
+    }
+    if (*i + 1 == argc) {
+        return false;
+    }
+    *value = argv[++*i];
+    return true;
 }
 
 // A whole number from 1 to MaxScale, written in plain decimal digits.
@@ -57,6 +76,7 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
     options->print_settings = false;
     options->set.clear();
     options->sound = false;
+    options->replay.clear();
     text->clear();
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -78,16 +98,17 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         }
         if (arg == "--scale" || arg.compare(0, 8, "--scale=") == 0) {
             std::string value;
-            if (arg == "--scale") {
-                if (i + 1 == argc) {
-                    return Bad("option '--scale' needs a value", text);
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(8);
+            if (!OptionValue(argc, argv, &i, "--scale", &value)) {
+                return Bad("option '--scale' needs a value", text);
             }
             if (!ReadScale(value.c_str(), &options->scale)) {
                 return Bad("invalid scale '" + value + "': a whole number from 1 to 16", text);
+            }
+            continue;
+        }
+        if (arg == "--replay" || arg.compare(0, 9, "--replay=") == 0) {
+            if (!OptionValue(argc, argv, &i, "--replay", &options->replay) || options->replay.empty()) {
+                return Bad("option '--replay' needs a file", text);
             }
             continue;
         }
@@ -97,13 +118,8 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         }
         if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
             std::string value;
-            if (arg == "--set") {
-                if (i + 1 == argc) {
-                    return Bad("option '--set' needs NAME=VALUE", text);
-                }
-                value = argv[++i];
-            } else {
-                value = arg.substr(6);
+            if (!OptionValue(argc, argv, &i, "--set", &value)) {
+                return Bad("option '--set' needs NAME=VALUE", text);
             }
             if (value.find('=') == std::string::npos) {
                 return Bad("invalid setting '" + value + "': give NAME=VALUE, such as alone.drop=j", text);

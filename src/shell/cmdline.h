@@ -1,5 +1,5 @@
 // The command line: --help, --version, --fullscreen, --scale N, --sound,
-// --settings, --set NAME=VALUE.
+// --replay FILE, --settings, --set NAME=VALUE.
 #pragma once
 
 #include <cstdio>
@@ -12,6 +12,7 @@ struct CommandLine {
     bool print_settings;
     std::vector<std::string> set;  // NAME=VALUE of each --set, in order
     bool sound;
+    std::string replay;  // the replay to play, "" for the game itself
 };
 
 enum CommandLineResult {

@@ -10,13 +10,19 @@
 #include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 void PlayComputer() {
-    int16_t stillalive = 1;
     const int16_t dif = static_cast<int16_t>(getdroptime());
     if (dif == -1) {
         return;
     }
+    PlayComputerAt(dif);
+}
+
+void PlayComputerAt(int16_t dif) {
+    StartGameStream(GameComputer, dif);
+    int16_t stillalive = 1;
     UsePadsForOneHuman();
 
     // The computer's clock starts when the game does, with its first step

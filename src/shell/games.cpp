@@ -5,6 +5,7 @@
 #include "player/cplayer.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 static void SetGameTextStyle() {
     setcolor(15);
@@ -12,6 +13,7 @@ static void SetGameTextStyle() {
 }
 
 void PlayAlone() {
+    StartGameStream(GameAlone, 0);
     UsePadsForOneHuman();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 160);
@@ -39,6 +41,7 @@ void PlayAlone() {
 }
 
 void PlayFriend() {
+    StartGameStream(GameFriend, 0);
     UsePadsForTwoHumans();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);

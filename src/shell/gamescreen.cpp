@@ -1,11 +1,14 @@
 #include "shell/gamescreen.h"
 
 #include "platform/clock.h"
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/settings.h"
 #include "platform/sound.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
+#include "shell/results_screen.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -18,15 +21,25 @@ void DrawPlayerLabel(const char* label, int playerx) {
 }
 
 void ShowGameOverAndRecord(int x, const std::string& records) {
+    platform::KeyStream stream;
+    std::string why;
+    const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
     platform::sound(platform::SoundGameOver);
-    AppendResults(records);
+    // Measured against the log before it holds this game.
+    const std::string beaten = BeatenBestsInLog(records);
+    // A replay's records are in the log already, from its game.
+    if (end != platform::PlayedBack) {
+        AppendResults(records);
+        KeepReplay(end, stream, why);
+    }
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
     DelayAppendingResults(2000);
     clearviewport();
+    platform::set_results_note(beaten);
 }
 
 void WaitAfterResults() {
@@ -37,6 +50,7 @@ void WaitAfterResults() {
         getch();
     }
     getch();
+    platform::set_results_note("");
     clearviewport();
 }
 

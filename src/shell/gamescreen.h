@@ -11,14 +11,17 @@ void DrawCreditLine();
 // A player's label in colour 15 at (playerx + 20, 30).
 void DrawPlayerLabel(const char* label, int playerx);
 // End of game, first part: colour 15, clear, "Game Over" at (x, getmaxy() / 2),
-// the game's records to the results log, delay(2000), clear. The game is
-// finished once "Game Over" shows, so its records are kept before anything
-// (a closed window, a signal) can end the program in the pause. Records
-// that wait for a log another program holds locked are written as soon as
-// it lets go, meanwhile or after the results show.
+// the game's records to the results log and its replay kept (a replay shown
+// again logs nothing), delay(2000), clear. The game is finished once "Game
+// Over" shows, so its records are kept before anything (a closed window, a
+// signal) can end the program in the pause. Records that wait for a log
+// another program holds locked are written as soon as it lets go, meanwhile
+// or after the results show. A game that beat a best of the log has the note
+// saying so over its results.
 void ShowGameOverAndRecord(int x, const std::string& records);
 // End of game, last part: records that still wait for the log written,
-// discard waiting key bytes, wait for one, clear the screen.
+// discard waiting key bytes, wait for one, take the note away, clear the
+// screen.
 void WaitAfterResults();
 // Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.
 int Outcome(const CPlayer& self, const CPlayer& other);

@@ -38,5 +38,8 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> icon(iconSize * iconSize);
     DrawIcon(iconSize, icon.data());
     platform::set_window_icon(icon.data(), iconSize, iconSize);
+    if (!options.replay.empty()) {
+        return ReplayMain(options.replay.c_str());
+    }
     return BrixelMain();
 }

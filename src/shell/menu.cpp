@@ -1,6 +1,5 @@
 #include "shell/menu.h"
 
-#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "shell/demo.h"
@@ -14,6 +13,11 @@ static const char* const Entries[6] = {
     "Who made this awesome program?",
     "Fine, be that way, leave!",
 };
+
+// F2 and F3 give 0 and then these bytes, which alone are '<' and '=' and do
+// nothing.
+static const int F2Scan = 60;
+static const int F3Scan = 61;
 
 static void DrawEntries(int choice) {
     setcolor(15);
@@ -30,13 +34,11 @@ static void DrawEntries(int choice) {
 static int Leave(CDemoGame* demo, int result) {
     clearviewport();
     demo->End();
-    platform::offer_settings(false);
     return result;
 }
 
 int menu() {
     UsePadsForMenu();
-    platform::offer_settings(true);
     CDemoGame demo;
     demo.TakeReferenceTime();
 
@@ -49,6 +51,7 @@ int menu() {
 
     int choice = 0;
     int choiceold = 1;
+    int previous = -1;
     for (;;) {
         if (choice != choiceold) {
             choiceold = choice;
@@ -56,6 +59,8 @@ int menu() {
         }
         if (kbhit()) {
             const int input = getch();
+            const bool extended = previous == 0;
+            previous = input;
             switch (input) {
                 case 80:
                     choice = (choice + 1) % 6;
@@ -71,8 +76,16 @@ int menu() {
                     return Leave(&demo, choice);
                 case 113:
                     return Leave(&demo, 5);
-                case 60:  // F2's second byte, also <
-                    return Leave(&demo, MenuSettings);
+                case F3Scan:
+                    if (extended) {
+                        return Leave(&demo, MenuBestResults);
+                    }
+                    break;
+                case F2Scan:
+                    if (extended) {
+                        return Leave(&demo, MenuSettings);
+                    }
+                    break;
                 default:
                     break;
             }

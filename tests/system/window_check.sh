@@ -18,6 +18,8 @@ fail() { echo "window check: $*" >&2; exit 1; }
 game="$(built_game "$build")"
 snapshot="$build/tests/menu_snapshot"
 work="$(mktemp -d)"
+# The games it plays keep their replays here, not in the user's home.
+export XDG_DATA_HOME="$work/data"
 xev_pid=""
 trap '[ -z "$xev_pid" ] || kill "$xev_pid"; stop_x; rm -rf "$work"' EXIT
 

@@ -89,6 +89,21 @@ public:
     };
     const std::vector<SoundPlayed>& sounds() const { return played; }
     bool sound_open() const { return sound_device_open; }
+    // What the picture was at the end of each hundredth: whenever the clock
+    // moves on, the hundredth it leaves and a hash of the whole picture, one
+    // entry for each picture that differs from the one before. Not together
+    // with keep_passes (both take the screen's changes).
+    struct Picture {
+        long long hundredth;
+        uint64_t hash;
+        bool operator==(const Picture& o) const { return hundredth == o.hundredth && hash == o.hash; }
+    };
+    void keep_pictures(bool keep);
+    const std::vector<Picture>& pictures() const { return picture_log; }
+
+    // Finished games are kept as replays in this folder ("" for none, as at
+    // first).
+    void keep_replays_in(const std::string& folder) { replays = folder; }
 
     bool graphics_open() const;
     int pixel(int x, int y) const;
@@ -105,6 +120,9 @@ public:
     void play_sound(SoundEvent event) override;
     void show_pause() override;
     void wait_in_pause() override;
+    // The pause: until the next key, which it takes.
+    void hold() override;
+    std::string replay_folder() override { return replays; }
 
 private:
     struct Step {
@@ -117,6 +135,8 @@ private:
     void idle_until(long long until_us);
     void run_dry();
     void note_pass();
+    void move_clock(long long us);
+    void note_picture();
 
     long long now_us;
     long long clock_base_hundredths;
@@ -137,6 +157,10 @@ private:
     long long polls_at_this_moment;
     bool sound_device_open;
     std::vector<SoundPlayed> played;
+    bool keeping_pictures;
+    std::vector<uint64_t> row_hashes;
+    std::vector<Picture> picture_log;
+    std::string replays;
 };
 
 // Writes palette-index pixels (640 x 480) as an RGB PNG.

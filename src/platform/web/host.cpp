@@ -170,15 +170,6 @@ public:
         page_wake();
     }
 
-    // The page's Settings button: F2, as the main menu takes it.
-    void open_settings() {
-        if (device().settings_offered) {
-            device().keys.push(0);
-            device().keys.push(60);
-            page_wake();
-        }
-    }
-
     // The page's Sound toggle shows what the game has.
     void sound_changed() override {
         const bool on = device().sound.on;
@@ -238,13 +229,8 @@ private:
         page_vibration(s.vibration);
     }
 
-    // A screen whose pads play two sides gets two sets of controls; the
-    // main menu offers the settings.
+    // A screen whose pads play two sides gets two sets of controls.
     void follow_sides() {
-        if (device().settings_offered != settings_offered) {
-            settings_offered = device().settings_offered;
-            page_settings_offered(settings_offered);
-        }
         const PadMaps& maps = device().pads;
         if (maps.generation == pad_generation) {
             return;
@@ -276,6 +262,7 @@ private:
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             picture.set_notes(state);
@@ -286,6 +273,7 @@ private:
     // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
+        show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
         for (const Area& a : changes) {
             picture.show(a);
@@ -324,7 +312,6 @@ private:
     NoteState shown_notes;
     int pad_generation;
     int sides;
-    bool settings_offered = false;
     int sound_to_remember = -1;  // the Sound box's, until remembered
     WebAudio audio;
 };
@@ -344,12 +331,6 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     if (platform::WebHost* host = platform::shown) {
         host->fit(width, height, ratio);
-    }
-}
-
-EMSCRIPTEN_KEEPALIVE void brixel_open_settings() {
-    if (platform::WebHost* host = platform::shown) {
-        host->open_settings();
     }
 }
 
@@ -393,6 +374,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
 EMSCRIPTEN_KEEPALIVE void brixel_tap() {
     if (platform::WebHost* host = platform::shown) {
         host->keys_and_pads().tap();
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
 }

@@ -117,6 +117,18 @@ void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
 
 void WebInput::tap() { halt.take(PauseTap); }
 
+void WebInput::button_key(int usage) {
+    KeyStroke stroke = {};
+    stroke.usage = usage;
+    KeyBytesOut out;
+    if (halt.take(PauseKey) || translate_key(stroke, &out) != KeyBytes) {
+        return;
+    }
+    for (int i = 0; i < out.count; i++) {
+        device().keys.push(out.bytes[i]);
+    }
+}
+
 void WebInput::start_pause() {
     repeat.release_all();
     halt.start();

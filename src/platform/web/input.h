@@ -54,6 +54,10 @@ public:
     // The page gained or lost the focus, or was shown or hidden.
     void focus_changed(bool focused) { halt.focus_changed(focused); }
     void visibility_changed(bool visible) { halt.visibility_changed(visible); }
+    // A button of the page that stands for a key (its HID usage) was
+    // clicked: the key's bytes, once, as for the key pressed and let go;
+    // while paused it only ends the pause, as the key would.
+    void button_key(int usage);
 
     // Held keys and controls give nothing more, and the next key, tap or
     // button ends the pause instead of reaching the game.

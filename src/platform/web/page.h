@@ -29,9 +29,6 @@ void page_paused(bool paused);
 void page_sides(int sides);
 // Whether the page's controls vibrate as they are pressed.
 void page_vibration(bool on);
-// Whether the page's Settings button can open the settings now (the main
-// menu is up).
-void page_settings_offered(bool offered);
 // The page's Sound toggle shows whether sound is on.
 void page_sound(bool on);
 // The canvas goes black and the page offers to play again.

@@ -9,7 +9,6 @@ var brixelPage = (function () {
   var again = document.getElementById("again");
   var notice = document.getElementById("notice");
   var sound = document.getElementById("sound");
-  var settingsButton = document.getElementById("settings");
   var resultsPath = "/home/web_user/Results.txt";
   var game = null; // the running game's module, null once it has ended
   var current = function () {
@@ -104,6 +103,20 @@ var brixelPage = (function () {
   canvas.element.addEventListener("contextrestored", canvas.redrawAll);
   document.getElementById("download").addEventListener("click", download);
   again.addEventListener("click", playAgain);
+  // Buttons that type a key for the game (data-key: its HID usage).
+  var keyButtons = document.querySelectorAll("button[data-key]");
+  keyButtons.forEach(function (button) {
+    button.addEventListener("click", function () {
+      if (game !== null) {
+        game._brixel_key_button(Number(button.dataset.key));
+      }
+    });
+  });
+  function offerKeyButtons(on) {
+    keyButtons.forEach(function (button) {
+      button.disabled = !on;
+    });
+  }
   // Sound is off until the player turns it on, which is when the page first
   // makes its audio. Clicked, the box gives the keys back to the game.
   sound.addEventListener("change", function () {
@@ -116,14 +129,6 @@ var brixelPage = (function () {
     } catch (e) {}
     if (!byKeys) {
       sound.blur();
-    }
-  });
-  // The button gives F2 to the main menu; it keeps no focus, so that the
-  // game's Space and Enter never press it again.
-  settingsButton.addEventListener("click", function () {
-    settingsButton.blur();
-    if (game !== null) {
-      game._brixel_open_settings();
     }
   });
   // Caps Lock turns x and q into capitals the game does not take: the game
@@ -151,6 +156,7 @@ var brixelPage = (function () {
     ready: canvas.ready,
     opened: function (module) {
       game = module;
+      offerKeyButtons(true);
       pads.forget();
       layout.opened();
       pads.follow();
@@ -190,14 +196,10 @@ var brixelPage = (function () {
     },
     // The settings' vibration of the on-screen controls.
     vibration: touch.vibration,
-    // Whether the Settings button can open them now (the main menu shows).
-    settingsOffered: function (offered) {
-      settingsButton.disabled = !offered;
-    },
     sides: layout.sides,
     ended: function () {
       game = null;
-      settingsButton.disabled = true;
+      offerKeyButtons(false);
       canvas.clear();
       back.forget();
       note.textContent = "";

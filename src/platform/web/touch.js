@@ -53,7 +53,9 @@ function brixelTouch(game, touched, pressed) {
     }
     var button = event.target.closest ? event.target.closest("button[data-control]") : null;
     if (button === null) {
-      if (game() !== null) {
+      // A button that types a key ends a pause as the key would, when clicked.
+      var keyButton = event.target.closest ? event.target.closest("button[data-key]") : null;
+      if (game() !== null && keyButton === null) {
         game()._brixel_tap();
       }
       return;
@@ -79,11 +81,10 @@ function brixelTouch(game, touched, pressed) {
   document.addEventListener("pointerup", lift);
   document.addEventListener("pointercancel", lift);
 
-  // Nothing the browser would do with a touch while the game runs: links,
-  // the button to play again, the Sound box and the Settings button still
-  // take their taps.
+  // Nothing the browser would do with a touch while the game runs: links
+  // and the buttons outside the picture still take their taps.
   function gameTouch(event) {
-    return game() !== null && !(event.target.closest && event.target.closest("a, #again, #soundbox, #settings"));
+    return game() !== null && !(event.target.closest && event.target.closest("a, #again, #soundbox, #bar button"));
   }
   document.addEventListener(
     "touchstart",

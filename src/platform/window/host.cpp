@@ -21,6 +21,7 @@
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
 #include "platform/records.h"
+#include "platform/replay.h"
 #include "platform/settings_file.h"
 #include "screen.h"
 #include "video.h"
@@ -191,6 +192,12 @@ public:
         }
     }
     void notes_changed() override { show_notes(); }
+    void hold() override {
+        halt.start();
+        halt.hold(&repeat, this);
+    }
+
+    std::string replay_folder() override { return desktop_replay_folder(); }
 
     void icon_changed() override {
         const WindowSettings& settings = device().window;
@@ -272,6 +279,7 @@ private:
     void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
+            show_notes();  // the game may have set one since
             refresh();
             const long long now = now_us();
             const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
@@ -452,6 +460,7 @@ private:
         state.paused = halt.active();
         state.caps_lock = caps_lock;
         state.log_locked = append_waits();
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
