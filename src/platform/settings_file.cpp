@@ -228,6 +228,15 @@ void settings_for_this_run(bool fullscreen, int scale, bool sound) {
     }
 }
 
+void keys_for_this_run(const Settings& s) {
+    Settings& now = device().settings;
+    for (int side = 0; side < KeySideCount; side++) {
+        for (int c = 0; c < KeyCommandCount; c++) {
+            now.keys[side][c] = s.keys[side][c];
+        }
+    }
+}
+
 void remember_fullscreen(bool fullscreen) {
     Device& dev = device();
     if (dev.settings.fullscreen == fullscreen) {

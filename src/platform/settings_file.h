@@ -34,6 +34,9 @@ std::string load_settings();
 // For this run only, as the command line asks: fullscreen when fullscreen,
 // at scale when not 0, and sound when sound. The file stays as it is.
 void settings_for_this_run(bool fullscreen, int scale, bool sound);
+// For this run only: the keys of s, as a replay plays on the keys its game
+// was played on. The file stays as it is.
+void keys_for_this_run(const Settings& s);
 // The window went fullscreen or back: remembered as the player's choice.
 void remember_fullscreen(bool fullscreen);
 
