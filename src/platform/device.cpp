@@ -33,6 +33,22 @@ void FrameBuffer::mark(int x, int y) {
     t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
 }
 
+void FrameBuffer::mark_span(int x0, int x1, int y) {
+    Tile& t = tiles[(y / TileSize) * TilesX + x0 / TileSize];
+    any_drawn = true;
+    if (!t.drawn) {
+        t.drawn = true;
+        t.x0 = static_cast<int16_t>(x0);
+        t.x1 = static_cast<int16_t>(x1);
+        t.y0 = t.y1 = static_cast<int16_t>(y);
+        return;
+    }
+    t.x0 = std::min<int16_t>(t.x0, static_cast<int16_t>(x0));
+    t.x1 = std::max<int16_t>(t.x1, static_cast<int16_t>(x1));
+    t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y));
+    t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
+}
+
 void FrameBuffer::mark_row(int x0, int x1, int y) {
     for (int tx = x0 / TileSize; tx <= x1 / TileSize; tx++) {
         mark(std::max(x0, tx * TileSize), y);
@@ -73,6 +89,33 @@ void FrameBuffer::set(int x, int y, int color) {
     mark(x, y);
 }
 
+// Tile by tile, only the pixels that change count as drawn.
+void FrameBuffer::fill_row(int x0, int x1, int y, int color) {
+    if (y < 0 || y >= ScreenHeight) {
+        return;
+    }
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, ScreenWidth - 1);
+    uint8_t* row = px + y * ScreenWidth;
+    const uint8_t value = static_cast<uint8_t>(color & 15);
+    for (int from = x0; from <= x1;) {
+        const int to = std::min(x1, (from / TileSize) * TileSize + TileSize - 1);
+        int first = from;
+        while (first <= to && row[first] == value) {
+            first++;
+        }
+        if (first <= to) {
+            int last = to;
+            while (row[last] == value) {
+                last--;
+            }
+            std::memset(row + first, value, last - first + 1);
+            mark_span(first, last, y);
+        }
+        from = to + 1;
+    }
+}
+
 int FrameBuffer::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
         return 0;
@@ -86,18 +129,26 @@ bool FrameBuffer::settle_tile(int tx, int ty, Area* changed) {
     Tile& t = tiles[ty * TilesX + tx];
     t.drawn = false;
     Area a = {t.x1 + 1, t.y1 + 1, t.x0 - 1, t.y0 - 1};
+    const int width = t.x1 - t.x0 + 1;
     for (int y = t.y0; y <= t.y1; y++) {
         const uint8_t* now = px + y * ScreenWidth;
         uint8_t* was = shown + y * ScreenWidth;
-        for (int x = t.x0; x <= t.x1; x++) {
-            if (now[x] != was[x]) {
-                was[x] = now[x];
-                a.x0 = std::min(a.x0, x);
-                a.x1 = std::max(a.x1, x);
-                a.y0 = std::min(a.y0, y);
-                a.y1 = std::max(a.y1, y);
-            }
+        if (std::memcmp(now + t.x0, was + t.x0, width) == 0) {
+            continue;
         }
+        int first = t.x0;
+        while (now[first] == was[first]) {
+            first++;
+        }
+        int last = t.x1;
+        while (now[last] == was[last]) {
+            last--;
+        }
+        std::memcpy(was + first, now + first, last - first + 1);
+        a.x0 = std::min(a.x0, first);
+        a.x1 = std::max(a.x1, last);
+        a.y0 = std::min(a.y0, y);
+        a.y1 = std::max(a.y1, y);
     }
     *changed = a;
     return a.x0 <= a.x1;

@@ -162,6 +162,18 @@ void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const F
     paint_picture(screen, colours, format, pixels + top_ * pitch + left_ * 4, pitch, wx0, wy0, wx1, wy1);
 }
 
+// Each screen pixel of the row as multiple_ window pixels of its colour.
+void PictureScale::paint_whole_row(const uint8_t* row, const uint32_t* plain, uint32_t* out, int wx0, int wx1) const {
+    for (int wx = wx0; wx <= wx1;) {
+        const int x = wx / multiple_;
+        const uint32_t c = plain[row[x]];
+        const int end = std::min(wx1, x * multiple_ + multiple_ - 1);
+        for (; wx <= end; wx++) {
+            out[wx] = c;
+        }
+    }
+}
+
 void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* picture,
                                  int pitch, int wx0, int wy0, int wx1, int wy1) const {
     uint32_t plain[PaletteSize];
@@ -178,6 +190,10 @@ void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours,
         if (mode_ == Whole && wy > wy0 && rows[wy - 1].src[0] == ty.src[0]) {
             const uint32_t* above = reinterpret_cast<const uint32_t*>(picture + (wy - 1) * pitch);
             std::copy(above + wx0, above + wx1 + 1, out + wx0);
+            continue;
+        }
+        if (mode_ == Whole) {
+            paint_whole_row(screen + ty.src[0] * ScreenWidth, plain, out, wx0, wx1);
             continue;
         }
         for (int wx = wx0; wx <= wx1; wx++) {
