@@ -33,20 +33,21 @@ void FrameBuffer::mark(int x, int y) {
     t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
 }
 
-void FrameBuffer::mark_span(int x0, int x1, int y) {
-    Tile& t = tiles[(y / TileSize) * TilesX + x0 / TileSize];
+void FrameBuffer::mark_box(int x0, int y0, int x1, int y1) {
+    Tile& t = tiles[(y0 / TileSize) * TilesX + x0 / TileSize];
     any_drawn = true;
     if (!t.drawn) {
         t.drawn = true;
         t.x0 = static_cast<int16_t>(x0);
         t.x1 = static_cast<int16_t>(x1);
-        t.y0 = t.y1 = static_cast<int16_t>(y);
+        t.y0 = static_cast<int16_t>(y0);
+        t.y1 = static_cast<int16_t>(y1);
         return;
     }
     t.x0 = std::min<int16_t>(t.x0, static_cast<int16_t>(x0));
     t.x1 = std::max<int16_t>(t.x1, static_cast<int16_t>(x1));
-    t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y));
-    t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
+    t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y0));
+    t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y1));
 }
 
 void FrameBuffer::mark_row(int x0, int x1, int y) {
@@ -89,30 +90,48 @@ void FrameBuffer::set(int x, int y, int color) {
     mark(x, y);
 }
 
+void FrameBuffer::fill_row(int x0, int x1, int y, int color) { fill_rect(x0, y, x1, y, color); }
+
+void FrameBuffer::fill_column(int x, int y0, int y1, int color) { fill_rect(x, y0, x, y1, color); }
+
 // Tile by tile, only the pixels that change count as drawn.
-void FrameBuffer::fill_row(int x0, int x1, int y, int color) {
-    if (y < 0 || y >= ScreenHeight) {
-        return;
-    }
+void FrameBuffer::fill_rect(int x0, int y0, int x1, int y1, int color) {
     x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
     x1 = std::min(x1, ScreenWidth - 1);
-    uint8_t* row = px + y * ScreenWidth;
+    y1 = std::min(y1, ScreenHeight - 1);
     const uint8_t value = static_cast<uint8_t>(color & 15);
-    for (int from = x0; from <= x1;) {
-        const int to = std::min(x1, (from / TileSize) * TileSize + TileSize - 1);
-        int first = from;
-        while (first <= to && row[first] == value) {
-            first++;
-        }
-        if (first <= to) {
-            int last = to;
-            while (row[last] == value) {
-                last--;
+    for (int ty = y0; ty <= y1;) {
+        const int ty1 = std::min(y1, (ty / TileSize) * TileSize + TileSize - 1);
+        for (int tx = x0; tx <= x1;) {
+            const int tx1 = std::min(x1, (tx / TileSize) * TileSize + TileSize - 1);
+            // What changes in this tile's part, as one box.
+            int cx0 = tx1 + 1, cx1 = tx - 1, cy0 = -1, cy1 = -1;
+            for (int y = ty; y <= ty1; y++) {
+                uint8_t* row = px + y * ScreenWidth;
+                int first = tx;
+                while (first <= tx1 && row[first] == value) {
+                    first++;
+                }
+                if (first > tx1) {
+                    continue;
+                }
+                int last = tx1;
+                while (row[last] == value) {
+                    last--;
+                }
+                std::memset(row + first, value, last - first + 1);
+                cx0 = std::min(cx0, first);
+                cx1 = std::max(cx1, last);
+                cy0 = cy0 < 0 ? y : cy0;
+                cy1 = y;
             }
-            std::memset(row + first, value, last - first + 1);
-            mark_span(first, last, y);
+            if (cy0 >= 0) {
+                mark_box(cx0, cy0, cx1, cy1);
+            }
+            tx = tx1 + 1;
         }
-        from = to + 1;
+        ty = ty1 + 1;
     }
 }
 

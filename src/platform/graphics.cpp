@@ -121,9 +121,7 @@ void line(int x1, int y1, int x2, int y2) {
         return;
     }
     if (x1 == x2) {
-        for (int y = std::min(y1, y2); y <= std::max(y1, y2); y++) {
-            dev.screen.set(x1, y, dev.color);
-        }
+        dev.screen.fill_column(x1, std::min(y1, y2), std::max(y1, y2), dev.color);
         return;
     }
     const int dx = std::abs(x2 - x1);
@@ -168,12 +166,10 @@ static bool fill_rectangle(int numpoints, const int* p, int color) {
     if (!rows_first && !columns_first) {
         return false;
     }
-    const int x0 = std::min(p[0], p[4]);
-    const int x1 = std::max(p[0], p[4]);
-    const int y0 = std::max(std::min(p[1], p[5]), 0);
-    const int y1 = std::min(std::max(p[1], p[5]), static_cast<int>(platform::ScreenHeight));
-    for (int y = y0; y < y1; y++) {
-        device().screen.fill_row(x0, x1, y, color);
+    const int y0 = std::min(p[1], p[5]);
+    const int y1 = std::max(p[1], p[5]);
+    if (y0 < y1) {
+        device().screen.fill_rect(std::min(p[0], p[4]), y0, std::max(p[0], p[4]), y1 - 1, color);
     }
     return true;
 }

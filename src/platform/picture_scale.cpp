@@ -162,15 +162,38 @@ void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const F
     paint_picture(screen, colours, format, pixels + top_ * pitch + left_ * 4, pitch, wx0, wy0, wx1, wy1);
 }
 
-// Each screen pixel of the row as multiple_ window pixels of its colour.
+// Each screen pixel of the row as multiple_ window pixels of its colour;
+// the ends of the span may cut a screen pixel's run short.
 void PictureScale::paint_whole_row(const uint8_t* row, const uint32_t* plain, uint32_t* out, int wx0, int wx1) const {
-    for (int wx = wx0; wx <= wx1;) {
-        const int x = wx / multiple_;
-        const uint32_t c = plain[row[x]];
-        const int end = std::min(wx1, x * multiple_ + multiple_ - 1);
-        for (; wx <= end; wx++) {
-            out[wx] = c;
+    const int m = multiple_;
+    const int first = (wx0 + m - 1) / m;  // screen pixels whose whole run lies inside
+    const int last = (wx1 + 1) / m - 1;
+    if (first > last) {
+        for (int wx = wx0; wx <= wx1; wx++) {
+            out[wx] = plain[row[wx / m]];
         }
+        return;
+    }
+    for (int wx = wx0; wx < first * m; wx++) {
+        out[wx] = plain[row[wx / m]];
+    }
+    uint32_t* o = out + first * m;
+    if (m == 2) {
+        for (int x = first; x <= last; x++, o += 2) {
+            const uint32_t c = plain[row[x]];
+            o[0] = c;
+            o[1] = c;
+        }
+    } else {
+        for (int x = first; x <= last; x++, o += m) {
+            const uint32_t c = plain[row[x]];
+            for (int k = 0; k < m; k++) {
+                o[k] = c;
+            }
+        }
+    }
+    for (int wx = (last + 1) * m; wx <= wx1; wx++) {
+        out[wx] = plain[row[wx / m]];
     }
 }
 
