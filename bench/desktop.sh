@@ -114,20 +114,23 @@ add() { awk -v t="$1" -v o="$2" 'BEGIN { n = split(o, b, " "); split(t, a, " ");
 
 # report LABEL CPU_FIGURES CHANGE_FIGURES: percent of one core, the
 # program's and with the X server's, wake-ups and changes of the picture a
-# second, then the program's peak memory and threads so far. Sets `with_x`
-# (percent) and `stream` (changes a second, rectangles and pixels a change)
-# for a floor to follow.
+# second, then the program's peak memory and threads so far. The CPU span
+# counts the drawings, the change span which share of them changed the
+# picture and by how much. Sets `with_x` (percent) and `stream` (changes a
+# second, rectangles and pixels a change) for a floor to follow.
 report() {
     local label="$1" cpu="$2" changes="$3"
     # shellcheck disable=SC2086
     set -- $cpu $changes
     with_x="$(awk -v s="$1" -v p="$3" -v x="$4" 'BEGIN { printf "%.4f", 100 * (p + x) / s }')"
-    stream="$(awk -v s="$5" -v c="$6" -v r="$8" -v px="$9" \
-        'BEGIN { if (c > 0) printf "%.3f %.3f %.1f", c / s, r / c, px / c; else print "0 0 0" }')"
-    awk -v n="$label" -v s="$1" -v w="$2" -v p="$3" -v x="$4" -v cs="$5" -v c="$6" \
+    local rate
+    rate="$(awk -v s="$1" -v n="$5" -v c="$7" -v d="$8" 'BEGIN { printf "%.3f", (d > 0 ? n / s * c / d : 0) }')"
+    stream="$(awk -v rate="$rate" -v c="$7" -v r="$9" -v px="${10}" \
+        'BEGIN { if (c > 0) printf "%s %.3f %.1f", rate, r / c, px / c; else print "0 0 0" }')"
+    awk -v n="$label" -v s="$1" -v w="$2" -v p="$3" -v x="$4" -v rate="$rate" \
         -v hwm="$(status_of "$pid" VmHWM)" -v th="$(status_of "$pid" Threads)" \
         'BEGIN { printf "  %-36s %6.3f %% (with X %6.3f %%), %6.1f wake-ups/s, %6.1f changes/s, peak %5.1f MiB, %d threads\n",
-                 n, 100 * p / s, 100 * (p + x) / s, w / s, c / cs, hwm / 1024, th }'
+                 n, 100 * p / s, 100 * (p + x) / s, w / s, rate, hwm / 1024, th }'
 }
 
 # measure LABEL SCREEN [SECONDS]: the running program on SCREEN.
@@ -157,7 +160,7 @@ pace6_game() {
 
 # Pace-6 games until $seconds of game time, for each of the two spans.
 pace6_games() {
-    local cpu="0 0 0 0" changes="0 0 0 0 0" games=0 one
+    local cpu="0 0 0 0 0" changes="0 0 0 0 0" games=0 one
     while awk -v t="$cpu" -v s="$seconds" 'BEGIN { split(t, a, " "); exit !(a[1] < s) }'; do
         one="$(pace6_game cpu_span "$([ "$games" -eq 0 ] && echo "Brixel AI against the computer, 6")")"
         cpu="$(add "$cpu" "$one")"

@@ -15,8 +15,10 @@
 //       PID's wake-ups, over SECONDS, while the window shows SCREEN. With
 //       FILE (the game's results log) the span instead ends when the file
 //       grows, the moment the game ends, and the window must then show
-//       "Game Over". Nothing here talks to the X server meanwhile, so its
-//       figure is the program's alone. Prints: seconds wake-ups cpu xcpu.
+//       "Game Over". It also counts the window's drawings (as below), from
+//       one small report each, and looks at no pixel: all the X server
+//       does for the bench meanwhile. Prints: seconds wake-ups cpu xcpu
+//       drawings.
 //   x_probe changes NAME SCREEN SECONDS [FILE]
 //       counts the changes of the window's picture over the same kind of
 //       span: drawings within 4 ms of each other are one drawing, and a
@@ -669,37 +671,63 @@ static bool check_end(Display* d, const char* name, const std::string& screen, S
     return on_screen(d, name, screen, 0, "at the end") != None;
 }
 
-static int cpu(Display* d, int argc, char** argv) {
+static int cpu(Display* d, int damage_event, int argc, char** argv) {
     const char* name = argv[0];
     const std::string screen = argv[1];
-    if (on_screen(d, name, screen, 500, "at the start") == None) {
+    const Window w = on_screen(d, name, screen, 500, "at the start");
+    if (w == None) {
         return 1;
     }
     const char* pid = argv[3];
     const char* xpid = argv[4];
+    // Drawings are counted from one report each, the damage taken back at
+    // once: no pixel is looked at.
+    const Damage damage = XDamageCreate(d, w, XDamageReportNonEmpty);
+    XSync(d, False);
+    XEvent ev;
+    while (XPending(d) > 0) {
+        XNextEvent(d, &ev);
+    }
+    XDamageSubtract(d, damage, None, None);
+    XFlush(d);
     Span span(std::atof(argv[2]), argc > 5 ? argv[5] : nullptr);
     const ProcessUse first = use_of(pid), xfirst = use_of(xpid);
     ProcessUse last = first, xlast = xfirst;
-    double last_at = span.start;
-    if (span.game()) {
-        // The last look before the log grew is the game's last moment.
-        while (span.going()) {
-            last = use_of(pid);
-            xlast = use_of(xpid);
-            last_at = now_ms();
-            sleep_ms(20);
-        }
-    } else {
-        sleep_ms(span.end - now_ms());
+    double last_at = span.start, drawing_at = -1;
+    long long drawings = 0, counted = 0;
+    // Looked at every 20 ms; after a game the last look before the log grew
+    // is its last moment.
+    while (span.going()) {
         last = use_of(pid);
         xlast = use_of(xpid);
         last_at = now_ms();
+        counted = drawings;
+        const double tick = std::min(span.end, last_at + 20);
+        while (next_event(d, &ev, tick - now_ms())) {
+            if (ev.type != damage_event + XDamageNotify) {
+                continue;
+            }
+            XDamageSubtract(d, damage, None, None);
+            XFlush(d);
+            const double at = now_ms();
+            if (drawing_at < 0 || at - drawing_at >= 4) {
+                drawings++;
+                drawing_at = at;
+            }
+        }
     }
+    if (!span.game()) {
+        last = use_of(pid);
+        xlast = use_of(xpid);
+        last_at = now_ms();
+        counted = drawings;
+    }
+    XDamageDestroy(d, damage);
     if (!check_end(d, name, screen, span)) {
         return 1;
     }
-    std::printf("%.3f %lld %.6f %.6f\n", (last_at - span.start) / 1000, last.wakes - first.wakes,
-                last.cpu_s - first.cpu_s, xlast.cpu_s - xfirst.cpu_s);
+    std::printf("%.3f %lld %.6f %.6f %lld\n", (last_at - span.start) / 1000, last.wakes - first.wakes,
+                last.cpu_s - first.cpu_s, xlast.cpu_s - xfirst.cpu_s, counted);
     return 0;
 }
 
@@ -827,7 +855,7 @@ int main(int argc, char** argv) {
         return on_screen(d, argv[2], argv[3], std::atof(argv[4]) * 1000, "waiting") == None ? 1 : 0;
     }
     if (command == "cpu" && (argc == 7 || argc == 8)) {
-        return cpu(d, argc - 2, argv + 2);
+        return cpu(d, damage_event, argc - 2, argv + 2);
     }
     if (command == "changes" && (argc == 5 || argc == 6)) {
         return changes(d, damage_event, argc - 2, argv + 2);
