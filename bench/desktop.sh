@@ -33,9 +33,11 @@ pid=""
 # Xvfb picks a free display itself, so that it never collides with another
 # X server on the machine.
 mkfifo "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+# Twice as wide as a window, so that the menu's floor stands beside it.
+Xvfb -displayfd 3 -screen 0 2560x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
-trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
+others=""
+trap '[ -n "$pid$others" ] && kill $pid $others 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT
 read -r -t 20 number <"$work/displayfd" || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
@@ -196,7 +198,60 @@ floor() {
     start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" "$1" "$2" "$3"
     measure "  its floor: $(printf '%.1f/s of %.0f px' "$1" "$3")" floor
     stop
-    awk -v o="$ours" -v f="$with_x" -v n="$label" 'BEGIN { printf "    %s: %.2fx its floor\n", n, o / f }'
+    ratio "$label" "$ours" "$1" "$with_x" "${stream%% *}"
+}
+
+# ratio LABEL OURS_WITH_X OURS_RATE FLOOR_WITH_X FLOOR_RATE: ours beside
+# its floor, change for change (the two rates differ by what the game's
+# demonstration happened to do meanwhile).
+ratio() {
+    awk -v n="$1" -v o="$2" -v or="$3" -v f="$4" -v fr="$5" \
+        'BEGIN { printf "    %s: %.2fx its floor, change for change\n", n, (o / or) / (f / fr) }'
+}
+
+# The menu and its floor beside it, turn about in four rounds, each stopped
+# while the other is measured, so that both see the machine alike.
+menu_beside_its_floor() {
+    local label="Brixel AI menu with its demo" ours_pid="$pid" changes cpu="0 0 0 0 0" floor_cpu="0 0 0 0 0"
+    local floor_pid floor_changes one quarter
+    quarter="$(awk -v s="$seconds" 'BEGIN { printf "%.3f", s / 4 }')"
+    xdotool windowmove "$(xdotool search --name '^Brixel AI$' | head -1)" 0 0
+    sleep 1
+    shot "$label"
+    changes="$(change_span menu "$seconds")"
+    # A first span gives the rate the floor keeps.
+    one="$(cpu_span menu "$quarter")"
+    report "$label" "$one" "$changes" >/dev/null
+    # shellcheck disable=SC2086
+    set -- $stream
+    others="$ours_pid"
+    start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" "$1" "$2" "$3" "$width"
+    floor_pid="$pid"
+    others="$ours_pid $floor_pid"
+    floor_changes="$(change_span floor "$seconds")"
+    for _ in 1 2 3 4; do
+        kill -STOP "$floor_pid"
+        kill -CONT "$ours_pid"
+        pid="$ours_pid" window_name="Brixel AI"
+        sleep 1
+        one="$(cpu_span menu "$quarter")"
+        cpu="$(add "$cpu" "$one")"
+        kill -STOP "$ours_pid"
+        kill -CONT "$floor_pid"
+        pid="$floor_pid" window_name="Brixel AI floor"
+        sleep 1
+        one="$(cpu_span floor "$quarter")"
+        floor_cpu="$(add "$floor_cpu" "$one")"
+    done
+    kill -CONT "$ours_pid"
+    report "  its floor: $(printf '%.1f/s of %.0f px' "$1" "$3")" "$floor_cpu" "$floor_changes" >"$work/floor-line"
+    local floor_with_x="$with_x" floor_rate="${stream%% *}"
+    pid="$floor_pid"
+    stop
+    pid="$ours_pid" window_name="Brixel AI" others=""
+    report "$label" "$cpu" "$changes"
+    cat "$work/floor-line"
+    ratio "$label" "$with_x" "${stream%% *}" "$floor_with_x" "$floor_rate"
 }
 
 first_picture() { (cd "$work/run" && HOME="$work/home" "$probe" first-picture "$@" 2>/dev/null | tail -1); }
@@ -225,8 +280,7 @@ start "Brixel AI" menu "$game"
 eval "$(xdotool getwindowgeometry --shell "$(xdotool search --name '^Brixel AI$' | head -1)")"
 # shellcheck disable=SC2153 # set by the eval above
 width="$WIDTH" height="$HEIGHT"
-measure "Brixel AI menu with its demo" menu
-menu_figures="$with_x|$stream"
+menu_beside_its_floor
 # Entry 0 "Play Computer!": the difficulty screen, then the unlisted pace 6.
 xdotool key Return
 shows difficulty
@@ -240,7 +294,6 @@ over_cpu="$(game_over cpu_span)"
 over_changes="$(game_over change_span)"
 report "Brixel AI Game Over, a key waiting" "$over_cpu" "$over_changes"
 stop
-floor "Brixel AI menu with its demo" "${menu_figures%%|*}" "${menu_figures#*|}"
 floor "Brixel AI against the computer, 6" "${pace6_figures%%|*}" "${pace6_figures#*|}"
 
 if [ -x "$ltris" ]; then

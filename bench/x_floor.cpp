@@ -7,7 +7,7 @@
 // again), and otherwise sleeps. It draws nothing else and runs until it is
 // killed. Its picture starts black under a white band along the top.
 //
-//   x_floor NAME WIDTH HEIGHT CHANGES RECTS PIXELS
+//   x_floor NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X]   (the window's left edge)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -29,8 +29,8 @@ static void add_ns(struct timespec* t, long long ns) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 7) {
-        std::fprintf(stderr, "usage: %s NAME WIDTH HEIGHT CHANGES RECTS PIXELS\n", argv[0]);
+    if (argc != 7 && argc != 8) {
+        std::fprintf(stderr, "usage: %s NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X]\n", argv[0]);
         return 2;
     }
     const int width = std::atoi(argv[2]);
@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     const double per_second = std::atof(argv[4]);
     const int rects = std::max(1, static_cast<int>(std::lround(std::atof(argv[5]))));
     const double pixels = std::atof(argv[6]);
+    const int left = argc > 7 ? std::atoi(argv[7]) : 0;
     if (width <= 0 || height <= 0 || per_second <= 0 || pixels <= 0) {
         std::fprintf(stderr, "x_floor: nothing to draw\n");
         return 2;
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     const int screen = DefaultScreen(d);
     Visual* visual = DefaultVisual(d, screen);
     const int depth = DefaultDepth(d, screen);
-    const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), 0, 0, width, height, 0, 0, 0);
+    const Window w = XCreateSimpleWindow(d, RootWindow(d, screen), left, 0, width, height, 0, 0, 0);
     XStoreName(d, w, argv[1]);
     XSelectInput(d, w, ExposureMask);
     XMapWindow(d, w);
