@@ -35,6 +35,12 @@ public:
     FrameBuffer();
     void clear();
     void set(int x, int y, int color);
+    // The same for the pixels x0 to x1 of row y, for the pixels y0 to y1
+    // of column x, and for the rectangle between those corners (x0 <= x1,
+    // y0 <= y1).
+    void fill_row(int x0, int x1, int y, int color);
+    void fill_column(int x, int y0, int y1, int color);
+    void fill_rect(int x0, int y0, int x1, int y1, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
     // True when something was drawn since the last take (it may have been
@@ -51,6 +57,7 @@ private:
         int16_t x0, y0, x1, y1;
     };
     void mark(int x, int y);
+    void mark_box(int x0, int y0, int x1, int y1);  // within one tile
     void mark_row(int x0, int x1, int y);
     bool settle_tile(int tx, int ty, Area* changed);
 
