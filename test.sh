@@ -47,7 +47,9 @@ done
 run_check() {  # NAME BUILD SCRIPT [ENV...]
     local name="$1" build="$2" script="$3" started=$SECONDS status=0
     shift 3
-    env "$@" bash "$script" "$build" >"$logs/$name.log" 2>&1 || status=$?
+    # A check that hangs (a scan that waits for what never comes) fails
+    # after ten minutes rather than hold up the run.
+    timeout --kill-after=10 600 env "$@" bash "$script" "$build" >"$logs/$name.log" 2>&1 || status=$?
     echo "$status $((SECONDS - started))" >"$logs/$name.status"
 }
 names=()
