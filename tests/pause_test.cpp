@@ -194,7 +194,10 @@ std::string Joined(const NoteBox& box) {
 // At every size a window can have (down to its 320 x 240 minimum), in
 // fullscreen and beyond, each note is whole, lies inside the picture with
 // every line inside its box, never overlaps another note, and its letters
-// are at least the font's own size and grow with whole multiples.
+// are at least the font's own size and grow with whole multiples. The note
+// of a best beaten lies along the bottom, below the figures of the results
+// (their last line ends at y 358), and above the locked log's when both are
+// there.
 TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     const struct {
         int w, h;
@@ -208,14 +211,25 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     all.paused = true;
     all.caps_lock = true;
     all.log_locked = true;
+    all.results = "New bests against the computer at pace 1: score 3000 (was 2900), lines 24 (was 23)";
+    NoteState best = all;
+    best.log_locked = false;
     for (const auto& c : cases) {
         PictureScale picture;
         picture.fit(c.w, c.h);
+        const std::vector<NoteBox> alone = lay_out_notes(best, picture);
+        ASSERT_EQ(alone.size(), 3u) << c.w;
+        EXPECT_EQ(Joined(alone[2]), best.results) << c.w;
+        EXPECT_EQ(alone[2].colour, 10) << c.w;
+        EXPECT_GE(alone[2].y, picture.top() + picture.height() * 358 / 480) << c.w;
         const std::vector<NoteBox> boxes = lay_out_notes(all, picture);
-        ASSERT_EQ(boxes.size(), 3u) << c.w;
+        ASSERT_EQ(boxes.size(), 4u) << c.w;
         EXPECT_EQ(Joined(boxes[0]), CapsLockNote) << c.w;
         EXPECT_EQ(Joined(boxes[1]), PausedNote) << c.w;
         EXPECT_EQ(Joined(boxes[2]), LogLockedNote) << c.w;
+        EXPECT_EQ(Joined(boxes[3]), all.results) << c.w;
+        EXPECT_LE(boxes[1].y + boxes[1].h, boxes[3].y) << c.w;
+        EXPECT_LE(boxes[3].y + boxes[3].h, boxes[2].y) << c.w;
         EXPECT_EQ(static_cast<int>(boxes[0].lines.size()), c.caps_lines) << c.w;
         for (const NoteBox& box : boxes) {
             EXPECT_EQ(box.size, c.size) << c.w;

@@ -85,6 +85,7 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
         {"a control", [](WebInput* in) { in->touch(0, platform::PadLeft, true, 0); }},
         {"a pad's button", [](WebInput* in) { in->pad_button(0, 0, true, 0); }},
         {"a tap", [](WebInput* in) { in->tap(-1, -1, 0); }},
+        {"a button of the page", [](WebInput* in) { in->button_key(platform::hid::F3); }},
     };
     for (const Press& p : presses) {
         input.start_pause();
@@ -102,6 +103,10 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
     }
     input.touch(0, platform::PadA, true, 0);
     EXPECT_EQ(Drain(), "x");
+    // Not paused, the page's button types its key once, held by nobody.
+    input.button_key(platform::hid::F3);
+    EXPECT_EQ(Drain(), std::string("\0=", 2));
+    EXPECT_EQ(RunUntil(&input, 0, 1000).find('='), std::string::npos);
 
     // Start on the controls or a pad, the Pause key, and the page losing the
     // focus or going out of sight start the pause in a game; gaining them

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "face.h"
+#include "settings.h"
 #include "sound.h"
 
 namespace platform {
@@ -29,8 +30,12 @@ public:
     FrameBuffer();
     void clear();
     void set(int x, int y, int color);
-    // set() for each pixel from x0 to x1 of row y, faster.
+    // The same for the pixels x0 to x1 of row y, for the pixels y0 to y1
+    // of column x, and for the rectangle between those corners (x0 <= x1,
+    // y0 <= y1).
     void fill_row(int x0, int x1, int y, int color);
+    void fill_column(int x, int y0, int y1, int color);
+    void fill_rect(int x0, int y0, int x1, int y1, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
     // True when something was drawn since the last take (it may have been
@@ -47,6 +52,7 @@ private:
         int16_t x0, y0, x1, y1;
     };
     void mark(int x, int y);
+    void mark_box(int x0, int y0, int x1, int y1);  // within one tile
     void mark_row(int x0, int x1, int y);
     bool settle_tile(int tx, int ty, Area* changed);
 
@@ -105,6 +111,9 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // The settings in device() changed from was; the face follows what
+    // it shows of them (the key repeat, fullscreen, the window's scale).
+    virtual void settings_changed(const Settings& was) { (void)was; }
     // Sound was turned on or off (device().sound.on): a face opens its
     // sound device while on and closes it when off, as it does when it
     // opens and closes itself.
@@ -119,6 +128,12 @@ public:
     // What the notes over the picture say changed beside the face's own
     // (an append began or stopped waiting for the log: records.h).
     virtual void notes_changed() {}
+    // Holds the program as the face's own pause does (pause.h), until the
+    // player is back; a face without one returns at once.
+    virtual void hold() {}
+    // The folder where finished games are kept as replays (replay.h); ""
+    // keeps none.
+    virtual std::string replay_folder() { return std::string(); }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -132,7 +147,8 @@ struct PadMaps {
 // Settings from face.h, kept until a face uses them.
 struct WindowSettings {
     bool fullscreen;
-    int scale;  // 0: the largest whole multiple that fits
+    int scale;          // 0: the largest whole multiple that fits
+    int largest_scale;  // that multiple, as the open window found it; 0 unknown
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;
@@ -167,7 +183,15 @@ struct Device {
     WindowSettings window;
     PadMaps pads;
     ScreenParts screen_parts;  // the screen showing (face.h)
+    Settings settings;
+    // Once the settings file was read (the program's start, not a test's),
+    // changes are remembered in it, at settings_path ("": nowhere to).
+    bool settings_remembered;
+    std::string settings_path;
+    bool fullscreen_note_said;
+    RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
     SoundSettings sound;
+    std::string results_note;  // face.h: shown over the picture while not empty
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
@@ -177,6 +201,10 @@ struct Device {
     WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
+    // While a game runs, the host that records or plays back its stream
+    // (replay.h), in front of the face; before it, one armed to play back.
+    Host* stream_host;
+    bool stream_running;
 };
 
 Device& device();

@@ -26,6 +26,11 @@ void set_window_options(bool fullscreen, int scale);
 // for windows opened later.
 void set_window_icon(const uint32_t* rgba, int width, int height);
 
+// A note over the results of the game just ended, saying which best it beat
+// ("" for none). The face shows it over the picture, as it shows the pause,
+// until the game changes it.
+void set_results_note(const std::string& text);
+
 // A game pad's controls, named as on an Xbox pad (SDL's controller database
 // names every known pad that way). The left stick counts as the D-pad.
 enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
@@ -85,5 +90,14 @@ struct ScreenParts {
 // Tells the face what the screen now showing is; each screen says so as
 // it starts, and again when its taps change.
 void set_screen(const ScreenParts& screen);
+// The settings this face has a use for beyond the keys, the key repeat and
+// sound: the page vibrates as its on-screen controls are pressed, the
+// window goes fullscreen and has a scale.
+struct FaceOffers {
+    bool vibration;
+    bool window;
+    int largest_scale;  // of the window on this desktop; 0 unknown
+};
+FaceOffers face_offers();
 
 }  // namespace platform

@@ -18,6 +18,8 @@
 // which offers their buttons to the same Pause.
 #pragma once
 
+#include <string>
+
 #include "key_repeat.h"
 #include "keymap.h"
 
@@ -83,15 +85,18 @@ private:
 // game's picture and never into it, on every screen: while paused, how to
 // go on; while Caps Lock is on, that the game's letter keys then give
 // capitals it does not take; while a game's records wait for the results
-// log that another program holds locked (records.h), that the game waits.
+// log that another program holds locked (records.h), that the game waits;
+// over the results of a game, the best it beat (the game's text, face.h).
 struct NoteState {
     bool paused = false;
     bool caps_lock = false;
     bool log_locked = false;
     bool by_touch = false;  // the player plays by touch: the pause's note says tap
-    bool any() const { return paused || caps_lock || log_locked; }
+    std::string results;
+    bool any() const { return paused || caps_lock || log_locked || !results.empty(); }
     bool operator==(const NoteState& o) const {
-        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && by_touch == o.by_touch;
+        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && by_touch == o.by_touch &&
+               results == o.results;
     }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };

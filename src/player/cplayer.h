@@ -62,6 +62,9 @@ public:
     platform::time lasttime;
 };
 
+// The results log, in the current folder.
+extern const char* const ResultsFile;
+
 // Appends one game's records to Results.txt in one append, so that the log
 // holds the whole game or none of it. A log that cannot take them ends the
 // program with status 1, after saying why. While another program holds the

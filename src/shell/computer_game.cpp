@@ -11,14 +11,20 @@
 #include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 #include "shell/screens.h"
 
 void PlayComputer() {
-    int16_t stillalive = 1;
     const int16_t dif = static_cast<int16_t>(getdroptime());
     if (dif == -1) {
         return;
     }
+    PlayComputerAt(dif);
+}
+
+void PlayComputerAt(int16_t dif) {
+    StartGameStream(GameComputer, dif);
+    int16_t stillalive = 1;
     UsePadsForOneHuman();
 
     // The computer's clock starts when the game does, with its first step
@@ -39,10 +45,10 @@ void PlayComputer() {
         if (kbhit()) {
             const int input = getch();
             const int command = SoloCommand(input);
-            if (command >= 0) {
-                stillalive = static_cast<int16_t>(Player.UpdField(command));
-            } else if (input == 'q') {
+            if (command == EndTheGame) {
                 stillalive = 0;
+            } else if (command >= 0) {
+                stillalive = static_cast<int16_t>(Player.UpdField(command));
             }
         }
         if (stillalive) {

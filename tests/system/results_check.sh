@@ -16,6 +16,8 @@
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
+# The games it plays keep their replays here, not in the user's home.
+export XDG_DATA_HOME="$work/data"
 shots="${BRIXEL_SHOTS:-$work}"
 mounted=""
 fail() { echo "results check: $*" >&2; exit 1; }

@@ -18,10 +18,13 @@ fail() { echo "window check: $*" >&2; exit 1; }
 game="$(built_game "$build")"
 snapshot="$build/tests/menu_snapshot"
 work="$(mktemp -d)"
+# The games it plays keep their replays here, not in the user's home.
+export XDG_DATA_HOME="$work/data"
 xev_pid=""
 trap '[ -z "$xev_pid" ] || kill "$xev_pid"; stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
+export XDG_CONFIG_HOME="$work/config"
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR)
 # SDL_VIDEODRIVER set but empty (as "SDL_VIDEODRIVER= brixel-ai") is unset.
 for driver in unset empty; do

@@ -26,7 +26,8 @@ HeadlessTwin::HeadlessTwin()
       console_read_count(0),
       keeping(false),
       polls_at_this_moment(0),
-      sound_device_open(false) {
+      sound_device_open(false),
+      keeping_pictures(false) {
     reset_device();
     install_host(this);
 }
@@ -39,8 +40,61 @@ void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundred
 }
 
 void HeadlessTwin::advance_ms(long long milliseconds) {
-    now_us += milliseconds * 1000;
+    move_clock(now_us + milliseconds * 1000);
     deliver_steps();
+}
+
+void HeadlessTwin::move_clock(long long us) {
+    if (us > now_us) {
+        note_picture();
+    }
+    now_us = us;
+}
+
+static uint64_t hash_bytes(const uint8_t* bytes, size_t n, uint64_t h) {
+    for (size_t i = 0; i < n; i++) {
+        h = (h ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+static uint64_t hash_row(int y) {
+    return hash_bytes(device().screen.pixels() + y * ScreenWidth, ScreenWidth, 0xCBF29CE484222325ull);
+}
+
+void HeadlessTwin::keep_pictures(bool keep) {
+    keeping_pictures = keep;
+    picture_log.clear();
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    row_hashes.resize(ScreenHeight);
+    for (int y = 0; y < ScreenHeight; y++) {
+        row_hashes[y] = hash_row(y);
+    }
+}
+
+// Only the rows that changed are hashed again.
+void HeadlessTwin::note_picture() {
+    if (!keeping_pictures) {
+        return;
+    }
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    for (const Area& a : changes) {
+        for (int y = a.y0; y <= a.y1; y++) {
+            row_hashes[y] = hash_row(y);
+        }
+    }
+    Picture p;
+    p.hundredth = clock_hundredths();
+    p.hash = hash_bytes(reinterpret_cast<const uint8_t*>(row_hashes.data()), row_hashes.size() * sizeof(uint64_t),
+                        0xCBF29CE484222325ull);
+    if (!picture_log.empty() && picture_log.back().hundredth == p.hundredth) {
+        picture_log.pop_back();
+    }
+    if (picture_log.empty() || picture_log.back().hash != p.hash) {
+        picture_log.push_back(p);
+    }
 }
 
 void HeadlessTwin::keys(const std::string& bytes, long long after_ms) {
@@ -176,12 +230,12 @@ void HeadlessTwin::show_pause() { pause_shows++; }
 // as it ends the program.
 void HeadlessTwin::wait_in_pause() {
     if (steps.empty()) {
-        now_us += DryTimeoutUs;
+        move_clock(now_us + DryTimeoutUs);
         dry_deliveries++;
         halt.key_down(KeyBytes, false, 0);
         return;
     }
-    now_us = std::max(now_us, last_delivery_us + steps.front().after_us);
+    move_clock(std::max(now_us, last_delivery_us + steps.front().after_us));
     deliver_steps();
 }
 
@@ -235,7 +289,7 @@ void HeadlessTwin::poll_until(long long due) {
 }
 
 void HeadlessTwin::idle_until(long long until_us) {
-    now_us = until_us;
+    move_clock(until_us);
     deliver_due();
     if (!device().keys.empty() || !steps.empty()) {
         dry_since_us = -1;
@@ -258,13 +312,20 @@ void HeadlessTwin::wait_for_key() {
             due = taps.next_due_us();
         }
         if (due < 0) {
-            now_us += DryTimeoutUs;
+            move_clock(now_us + DryTimeoutUs);
             run_dry();
             return;
         }
-        now_us = std::max(now_us, due);
+        if (due > now_us) {
+            move_clock(due);
+        }
         deliver_due();
     }
+}
+
+void HeadlessTwin::hold() {
+    halt.start();
+    halt.hold(&repeat, this);
 }
 
 void HeadlessTwin::pause(unsigned milliseconds) {
@@ -275,11 +336,11 @@ void HeadlessTwin::pause(unsigned milliseconds) {
     while (!steps.empty() && last_delivery_us + steps.front().after_us <= end) {
         const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
-            now_us = due;
+            move_clock(due);
         }
         deliver_due();
     }
-    now_us = std::max(now_us, end);  // a pause may have held it past the end
+    move_clock(std::max(now_us, end));  // a pause may have held it past the end
 }
 
 long long HeadlessTwin::clock_hundredths() { return clock_base_hundredths + now_us / 10000; }

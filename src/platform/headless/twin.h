@@ -97,6 +97,21 @@ public:
     // Each screen the game said showed, in order.
     const std::vector<ScreenParts>& screens() const { return screens_shown; }
     bool sound_open() const { return sound_device_open; }
+    // What the picture was at the end of each hundredth: whenever the clock
+    // moves on, the hundredth it leaves and a hash of the whole picture, one
+    // entry for each picture that differs from the one before. Not together
+    // with keep_passes (both take the screen's changes).
+    struct Picture {
+        long long hundredth;
+        uint64_t hash;
+        bool operator==(const Picture& o) const { return hundredth == o.hundredth && hash == o.hash; }
+    };
+    void keep_pictures(bool keep);
+    const std::vector<Picture>& pictures() const { return picture_log; }
+
+    // Finished games are kept as replays in this folder ("" for none, as at
+    // first).
+    void keep_replays_in(const std::string& folder) { replays = folder; }
 
     bool graphics_open() const;
     int pixel(int x, int y) const;
@@ -115,6 +130,9 @@ public:
     void screen_changed() override;
     void show_pause() override;
     void wait_in_pause() override;
+    // The pause: until the next key, which it takes.
+    void hold() override;
+    std::string replay_folder() override { return replays; }
 
 private:
     struct Step {
@@ -127,6 +145,8 @@ private:
     void idle_until(long long until_us);
     void run_dry();
     void note_pass();
+    void move_clock(long long us);
+    void note_picture();
 
     long long now_us;
     long long clock_base_hundredths;
@@ -150,6 +170,10 @@ private:
     std::vector<SoundPlayed> played;
     std::vector<SoundPlayed> felt_events;
     std::vector<ScreenParts> screens_shown;
+    bool keeping_pictures;
+    std::vector<uint64_t> row_hashes;
+    std::vector<Picture> picture_log;
+    std::string replays;
 };
 
 // Writes palette-index pixels (640 x 480) as an RGB PNG.

@@ -92,6 +92,7 @@ public:
         shown = this;
         frame_asked = false;
         page_opened();
+        follow_settings();
         sound_changed();
         return true;
     }
@@ -156,6 +157,21 @@ public:
         ask_frame();
         save_files(error);
         return true;
+    }
+
+    void settings_changed(const Settings& was) override {
+        (void)was;
+        follow_settings();
+    }
+
+    // The page's Sound box: sound follows at once, within the player's
+    // click, as the browser lets audio start only then; the setting is
+    // remembered as the game next takes input, since the storage cannot be
+    // waited for inside the page's handler.
+    void sound_asked(bool on) {
+        set_sound(on);
+        sound_to_remember = on ? 1 : 0;
+        page_wake();
     }
 
     // The page's Sound toggle shows what the game has.
@@ -244,7 +260,20 @@ private:
     void take_input() {
         input.emit_due(now_us());
         follow_sides();
+        if (sound_to_remember >= 0) {
+            Settings now = device().settings;
+            now.sound = sound_to_remember != 0;
+            sound_to_remember = -1;
+            std::string note;
+            change_settings(now, &note);
+        }
         input.hold(this);
+    }
+
+    void follow_settings() {
+        const Settings& s = device().settings;
+        input.set_repeat_timing(repeat_timing(s, device().desktop_repeat));
+        page_vibration(s.vibration);
     }
 
     // A screen whose pads play two sides gets two sets of controls.
@@ -282,6 +311,7 @@ private:
         state.paused = input.paused();
         state.caps_lock = caps_lock;
         state.by_touch = by_touch;
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             show_changes();
@@ -301,6 +331,7 @@ private:
 
     // Paints what changed into the canvases' pictures; the page draws them.
     void show_changes() {
+        show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
         for (const Area& a : changes) {
             picture.show(a);
@@ -341,6 +372,7 @@ private:
     int sides;
     bool frame_asked;
     bool by_touch;
+    int sound_to_remember = -1;  // the Sound box's, until remembered
     WebAudio audio;
 };
 
@@ -425,8 +457,8 @@ EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
 }
 
 EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
-    if (platform::shown != nullptr) {
-        platform::set_sound(on != 0);
+    if (platform::WebHost* host = platform::shown) {
+        host->sound_asked(on != 0);
     }
 }
 
@@ -434,6 +466,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
 EMSCRIPTEN_KEEPALIVE void brixel_tap(int x, int y) {
     if (platform::WebHost* host = platform::shown) {
         host->keys_and_pads().tap(x, y, host->now_us());
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
 }

@@ -125,6 +125,18 @@ long long WebInput::next_due_us() const {
     return a < b ? a : b;
 }
 
+void WebInput::button_key(int usage) {
+    KeyStroke stroke = {};
+    stroke.usage = usage;
+    KeyBytesOut out;
+    if (halt.take(PauseKey) || translate_key(stroke, &out) != KeyBytes) {
+        return;
+    }
+    for (int i = 0; i < out.count; i++) {
+        device().keys.push(out.bytes[i]);
+    }
+}
+
 void WebInput::start_pause() {
     repeat.release_all();
     halt.start();

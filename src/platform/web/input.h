@@ -15,6 +15,7 @@
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
 #include "platform/pause.h"
+#include "platform/settings.h"
 #include "platform/taps.h"
 
 namespace platform {
@@ -55,6 +56,10 @@ public:
     // The page gained or lost the focus, or was shown or hidden.
     void focus_changed(bool focused) { halt.focus_changed(focused); }
     void visibility_changed(bool visible) { halt.visibility_changed(visible); }
+    // A button of the page that stands for a key (its HID usage) was
+    // clicked: the key's bytes, once, as for the key pressed and let go;
+    // while paused it only ends the pause, as the key would.
+    void button_key(int usage);
 
     // Held keys and controls give nothing more, and the next key, tap or
     // button ends the pause instead of reaching the game.
@@ -62,6 +67,9 @@ public:
     bool paused() const { return halt.active(); }
     // Where the game waits: holds it there while paused (Pause::hold).
     void hold(PauseFace* face) { halt.hold(&repeat, face); }
+
+    // How held keys and controls repeat (settings.h).
+    void set_repeat_timing(const RepeatTiming& t) { repeat.set_timing(t.delay_ms, t.interval_ms); }
 
     // When the next repeat or a tap's second bytes are due (-1: none), and
     // queueing what is due.

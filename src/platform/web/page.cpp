@@ -40,6 +40,7 @@ EM_JS(void, js_page_paused, (int paused, const char* note, const char* title),
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
 EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
+EM_JS(void, js_page_vibration, (int on), { brixelPage.vibration(on != 0); });
 
 bool page_ready() { return js_page_ready() != 0; }
 void page_opened() { js_page_opened(); }
@@ -77,6 +78,7 @@ void page_paused(bool paused, bool by_touch) {
 void page_sides(int sides) { js_page_sides(sides); }
 void page_sound(bool on) { js_page_sound(on ? 1 : 0); }
 void page_ended() { js_page_ended(); }
+void page_vibration(bool on) { js_page_vibration(on ? 1 : 0); }
 
 void show_message_box(const char* title, const char* text) {
     const std::string line = std::string(title) + ": " + text;

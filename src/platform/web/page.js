@@ -183,6 +183,20 @@ var brixelPage = (function () {
   document.getElementById("helpclose").addEventListener("click", hideHelp);
   document.getElementById("download").addEventListener("click", download);
   again.addEventListener("click", playAgain);
+  // Buttons that type a key for the game (data-key: its HID usage).
+  var keyButtons = document.querySelectorAll("button[data-key]");
+  keyButtons.forEach(function (button) {
+    button.addEventListener("click", function () {
+      if (game !== null) {
+        game._brixel_key_button(Number(button.dataset.key));
+      }
+    });
+  });
+  function offerKeyButtons(on) {
+    keyButtons.forEach(function (button) {
+      button.disabled = !on;
+    });
+  }
   // Sound is off until the player turns it on, which is when the page first
   // makes its audio. Clicked, the box gives the keys back to the game.
   sound.addEventListener("change", function () {
@@ -224,6 +238,7 @@ var brixelPage = (function () {
     opened: function (module) {
       game = module;
       frameAsked = false;
+      offerKeyButtons(true);
       pads.forget();
       layout.opened();
       followTouch();
@@ -277,9 +292,12 @@ var brixelPage = (function () {
     sound: function (on) {
       sound.checked = on;
     },
+    // The settings' vibration of the on-screen controls.
+    vibration: touch.vibration,
     sides: layout.sides,
     ended: function () {
       game = null;
+      offerKeyButtons(false);
       canvases.forEach(function (c) {
         c.clear();
       });

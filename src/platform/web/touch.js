@@ -6,7 +6,8 @@
 // game() is the running game's module or null; touched() is told of a touch
 // while the game runs, pressed() of each control pressed; pictureAt(x, y)
 // gives the picture pixel under a point of the page, or null off the
-// picture.
+// picture. With the settings' vibration on, a control buzzes as it goes
+// down.
 function brixelTouch(game, touched, pressed, pictureAt) {
   var groups = [document.getElementById("dpad0"), document.getElementById("acts0")];
   var bar = document.getElementById("bar");
@@ -17,6 +18,7 @@ function brixelTouch(game, touched, pressed, pictureAt) {
   // A tap stays within this many CSS pixels and lasts no longer than this.
   var TapReach = 12;
   var TapMs = 600;
+  var vibrate = false;
 
   // The second set of controls is the first one's copy, for the right side.
   for (var i = 0; i < 2; i++) {
@@ -31,6 +33,9 @@ function brixelTouch(game, touched, pressed, pictureAt) {
     var n = (holds.get(button) || 0) + by;
     holds.set(button, n);
     button.classList.toggle("held", n > 0);
+    if (vibrate && n === 1 && by > 0 && navigator.vibrate) {
+      navigator.vibrate(15);
+    }
     if (game() !== null && ((n === 1 && by > 0) || n === 0)) {
       game()._brixel_touch(Number(button.parentNode.dataset.set), Number(button.dataset.control), n > 0 ? 1 : 0);
     }
@@ -56,8 +61,10 @@ function brixelTouch(game, touched, pressed, pictureAt) {
     var button = event.target.closest ? event.target.closest("button[data-control]") : null;
     if (button === null) {
       // Taken when the finger lifts: only then is it known to be a tap.
-      // One in the help leaves the game as the help left it.
-      if (!(event.target.closest && event.target.closest("#help"))) {
+      // One in the help leaves the game as the help left it; a button that
+      // types a key ends a pause as the key would, when clicked.
+      var kept = event.target.closest ? event.target.closest("button[data-key], #help") : null;
+      if (kept === null) {
         presses.set(event.pointerId, { x: event.clientX, y: event.clientY, at: event.timeStamp, own: pageOwn(event) });
       }
       return;
@@ -104,8 +111,8 @@ function brixelTouch(game, touched, pressed, pictureAt) {
   document.addEventListener("pointerup", release);
   document.addEventListener("pointercancel", release);
 
-  // The page's own links, boxes and buttons (Play again, the help) keep
-  // their taps.
+  // The page's own links, boxes and buttons (Play again, the help, the
+  // buttons that type a key) keep their taps.
   function pageOwn(event) {
     return !!(event.target.closest && event.target.closest("a, label, button:not([data-control]), #help"));
   }
@@ -143,6 +150,9 @@ function brixelTouch(game, touched, pressed, pictureAt) {
     // The sets of controls: the D-pad and the buttons of the left side,
     // then those of the right.
     groups: groups,
+    vibration: function (on) {
+      vibrate = on;
+    },
     // The game has ended: every control is let go.
     release: function () {
       fingers.clear();
