@@ -211,21 +211,31 @@ TEST_F(Taps, ADifficultyLineChoosesItsPace) {
     EXPECT_TRUE(twin.script_done());
 }
 
-// The results, a page and the menu after them, all by taps.
-TEST(ProgramTaps, TheResultsAndAPageGoOnWithATap) {
+// The results, the pages and the menu after them, all by taps; the
+// settings, shown whole, take none.
+TEST(ProgramTaps, TheResultsAndThePagesGoOnWithATap) {
     platform::HeadlessTwin twin;
     twin.tap(100, 204, 500);  // Play alone
     twin.keys("q", 500);
-    twin.tap(300, 300, 3000);  // leaves the results
-    twin.tap(100, 304, 500);   // the key guide
-    twin.tap(600, 10, 500);    // leaves it
-    twin.tap(100, 404, 500);   // leaves the game
+    twin.tap(300, 300, 3000);               // leaves the results
+    twin.tap(100, 304, 500);                // the key guide
+    twin.tap(600, 10, 500);                 // leaves it
+    twin.keys(std::string("\0=", 2), 500);  // F3: the best results
+    twin.tap(300, 200, 500);                // leave them
+    twin.keys(std::string("\0<", 2), 500);  // F2: the settings
+    twin.tap(100, 204, 500);                // chooses nothing there
+    twin.keys("q", 500);
+    twin.tap(100, 404, 500);  // leaves the game
     EXPECT_EQ(BrixelMain(), 0);
     EXPECT_TRUE(twin.script_done());
     EXPECT_FALSE(twin.ran_dry());
     using namespace platform;
-    EXPECT_EQ(Kinds(twin), std::vector<ScreenKind>({ScreenMenu, ScreenOnePlayer, ScreenGameOver, ScreenResults,
-                                                    ScreenMenu, ScreenPage, ScreenMenu}));
+    EXPECT_EQ(Kinds(twin),
+              std::vector<ScreenKind>({ScreenMenu, ScreenOnePlayer, ScreenGameOver, ScreenResults, ScreenMenu,
+                                       ScreenPage, ScreenMenu, ScreenPage, ScreenMenu, ScreenSettings, ScreenMenu}));
+    const ScreenParts* settings = First(twin, ScreenSettings);
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(is_empty(settings->own) && settings->taps.empty());
 }
 
 // A phone shakes for the player's own pieces and rows, sound on or off,

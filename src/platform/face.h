@@ -63,7 +63,8 @@ enum ScreenKind {
     ScreenTwoPlayers,  // two humans side by side
     ScreenGameOver,
     ScreenResults,
-    ScreenPage,  // the key guide or the credits
+    ScreenPage,  // the key guide, the credits or the best results
+    ScreenSettings,
     ScreenKindCount
 };
 

@@ -89,6 +89,12 @@ void SetScreenGameOver() {
     platform::set_screen(s);
 }
 
+void SetScreenSettings() {
+    ScreenParts s;
+    s.kind = platform::ScreenSettings;
+    platform::set_screen(s);
+}
+
 void SetScreenAnyKey(platform::ScreenKind kind) {
     ScreenParts s;
     s.kind = kind;

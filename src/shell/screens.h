@@ -13,6 +13,7 @@
 //   two humans    whole
 //   Game Over     whole
 //   results, page whole; a tap goes on (Enter)
+//   settings      whole; taps choose nothing
 #pragma once
 
 #include <string>
@@ -33,6 +34,7 @@ void SetScreenDifficulty(const platform::PictureTap* lines, int count);
 void SetScreenOneHuman(const CPlayer& human, const CPlayer* computer);
 void SetScreenTwoHumans();
 void SetScreenGameOver();
+void SetScreenSettings();
 // The results, or a page (kind): any tap goes on.
 void SetScreenAnyKey(platform::ScreenKind kind);
 
