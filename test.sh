@@ -7,7 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS: build and test jobs at once
 
 scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt scripts/packages-web.txt scripts/packages-web-test.txt
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
