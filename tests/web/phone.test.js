@@ -254,7 +254,7 @@ test("played by touch, the page's words say tap: the touch help, the pause's not
       const box = await boxOf(page, "help");
       return box.hidden ? null : box;
     });
-    for (const words of ["Menu", "Difficulty", "Playing", "Drop", "Tap"]) {
+    for (const words of ["Menu", "Difficulty", "Playing", "Drop", "Tap", "Settings"]) {
       assert.ok(help.text.includes(words), `the help says ${words}`);
     }
     await web.waitFor("the pause", () => isPaused(page));
