@@ -295,6 +295,12 @@ over_changes="$(game_over change_span)"
 report "Brixel AI Game Over, a key waiting" "$over_cpu" "$over_changes"
 stop
 floor "Brixel AI against the computer, 6" "${pace6_figures%%|*}" "${pace6_figures#*|}"
+# The computer steps every hundredth of a second at pace 6, whether or not
+# the step changes the picture: what waking that often costs alone.
+start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" 100 0 0
+steps="$(cpu_span floor "$seconds")"
+report "    its steps alone: 100 wake-ups/s" "$steps" "1 0 0 0 0"
+stop
 
 if [ -x "$ltris" ]; then
     start "LTris" ltris-menu "$ltris"

@@ -5,7 +5,9 @@
 // window pixels in all, put as the game's window puts them (a shared-memory
 // image per rectangle, then one round trip so that the memory is free
 // again), and otherwise sleeps. It draws nothing else and runs until it is
-// killed. Its picture starts black under a white band along the top.
+// killed. Its picture starts black under a white band along the top. With
+// RECTS 0 it only wakes CHANGES times a second: what a game's steps cost
+// that draw nothing.
 //
 //   x_floor NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X]   (the window's left edge)
 #include <X11/Xlib.h>
@@ -36,10 +38,11 @@ int main(int argc, char** argv) {
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
     const double per_second = std::atof(argv[4]);
-    const int rects = std::max(1, static_cast<int>(std::lround(std::atof(argv[5]))));
+    const double asked_rects = std::atof(argv[5]);
+    const int rects = asked_rects > 0 ? std::max(1, static_cast<int>(std::lround(asked_rects))) : 0;
     const double pixels = std::atof(argv[6]);
     const int left = argc > 7 ? std::atoi(argv[7]) : 0;
-    if (width <= 0 || height <= 0 || per_second <= 0 || pixels <= 0) {
+    if (width <= 0 || height <= 0 || per_second <= 0 || (rects > 0 && pixels <= 0)) {
         std::fprintf(stderr, "x_floor: nothing to draw\n");
         return 2;
     }
@@ -66,8 +69,8 @@ int main(int argc, char** argv) {
     shmctl(info.shmid, IPC_RMID, nullptr);
 
     // The rectangles of one change: as square as they come, side by side.
-    const int side =
-        std::max(1, std::min(std::min(width, height / 2), static_cast<int>(std::lround(std::sqrt(pixels / rects)))));
+    const int side = std::max(1, std::min(std::min(width, height / 2),
+                                          static_cast<int>(std::lround(std::sqrt(pixels / std::max(rects, 1))))));
     const int across = std::max(1, width / side);
     const int down = std::max(1, (height - 4) / side);
 
@@ -88,6 +91,9 @@ int main(int argc, char** argv) {
     for (;;) {
         add_ns(&due, period_ns);
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        if (rects == 0) {
+            continue;
+        }
         for (int r = 0; r < rects; r++, slot++) {
             // Each round over the places in the other colour, so that every
             // rectangle changes the picture.
