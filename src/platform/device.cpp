@@ -1,7 +1,11 @@
 #include "device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
+
+#include "key_repeat.h"
 
 namespace platform {
 
@@ -324,6 +328,10 @@ void KeyQueue::clear() {
 }
 
 static void set_defaults(Device& dev) {
+    if (dev.waiting.fd >= 0) {
+        ::close(dev.waiting.fd);
+    }
+    dev.waiting = WaitingAppend();
     dev.screen.clear();
     dev.keys.clear();
     dev.color = 15;
@@ -335,6 +343,7 @@ static void set_defaults(Device& dev) {
     dev.random_state = 1;
     dev.window.fullscreen = false;
     dev.window.scale = 0;
+    dev.window.largest_scale = 0;
     dev.window.icon.clear();
     dev.window.icon_width = 0;
     dev.window.icon_height = 0;
@@ -342,12 +351,23 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.settings = default_settings();
+    dev.settings_remembered = false;
+    dev.settings_path.clear();
+    dev.fullscreen_note_said = false;
+    dev.desktop_repeat.delay_ms = KeyRepeat::DefaultDelayMs;
+    dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
+    dev.sound.on = false;
+    dev.sound.hushed = false;
+    dev.results_note.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;
 }
 
-Device::Device() : host(nullptr), owned_host(nullptr) { set_defaults(*this); }
+Device::Device() : host(nullptr), owned_host(nullptr), stream_host(nullptr), stream_running(false) {
+    set_defaults(*this);
+}
 
 Device& device() {
     static Device dev;
@@ -361,6 +381,9 @@ void install_host(Host* host) {
 
 void reset_device() {
     Device& dev = device();
+    delete dev.stream_host;
+    dev.stream_host = nullptr;
+    dev.stream_running = false;
     if (dev.owned_host != nullptr) {
         if (dev.graphics_open) {
             dev.owned_host->close();

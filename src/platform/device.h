@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "face.h"
+#include "settings.h"
+#include "sound.h"
 
 namespace platform {
 
@@ -114,6 +116,24 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // The settings in device() changed from was; the face follows what
+    // it shows of them (the key repeat, fullscreen, the window's scale).
+    virtual void settings_changed(const Settings& was) { (void)was; }
+    // Sound was turned on or off (device().sound.on): a face opens its
+    // sound device while on and closes it when off, as it does when it
+    // opens and closes itself.
+    virtual void sound_changed() {}
+    // Plays the tune of event now; called only while sound is on.
+    virtual void play_sound(SoundEvent event) { (void)event; }
+    // What the notes over the picture say changed beside the face's own
+    // (an append began or stopped waiting for the log: records.h).
+    virtual void notes_changed() {}
+    // Holds the program as the face's own pause does (pause.h), until the
+    // player is back; a face without one returns at once.
+    virtual void hold() {}
+    // The folder where finished games are kept as replays (replay.h); ""
+    // keeps none.
+    virtual std::string replay_folder() { return std::string(); }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -127,10 +147,25 @@ struct PadMaps {
 // Settings from face.h, kept until a face uses them.
 struct WindowSettings {
     bool fullscreen;
-    int scale;  // 0: the largest whole multiple that fits
+    int scale;          // 0: the largest whole multiple that fits
+    int largest_scale;  // that multiple, as the open window found it; 0 unknown
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;
+};
+
+// Sound as game code set it (sound.h).
+struct SoundSettings {
+    bool on;
+    bool hushed;
+};
+
+// Bytes of an append that wait while another program holds the log's lock
+// (records.h): the log stays open, to be locked and appended to.
+struct WaitingAppend {
+    int fd = -1;  // -1: nothing waits
+    std::string path;
+    std::string bytes;
 };
 
 struct Device {
@@ -146,14 +181,28 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    Settings settings;
+    // Once the settings file was read (the program's start, not a test's),
+    // changes are remembered in it, at settings_path ("": nowhere to).
+    bool settings_remembered;
+    std::string settings_path;
+    bool fullscreen_note_said;
+    RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
+    SoundSettings sound;
+    std::string results_note;  // face.h: shown over the picture while not empty
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
     bool due_set;
     long long due;
     bool byte_read;
+    WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
+    // While a game runs, the host that records or plays back its stream
+    // (replay.h), in front of the face; before it, one armed to play back.
+    Host* stream_host;
+    bool stream_running;
 };
 
 Device& device();

@@ -19,6 +19,7 @@ enum {
     Space = 44,
     CapsLock = 57,
     F1 = 58,
+    F3 = 60,
     F10 = 67,
     F11 = 68,
     F12 = 69,
@@ -82,5 +83,9 @@ bool is_modifier_key(int usage);
 
 // Keeps the ASCII characters of a UTF-8 text; returns how many were written.
 int translate_text(const char* utf8, unsigned char* out, int capacity);
+
+// The PC scan code of a letter key ('a' to 'z'), which Alt with it gives
+// after a 0; 0 for anything else.
+int letter_scan_code(int letter);
 
 }  // namespace platform

@@ -184,7 +184,8 @@ void PictureScale::paint_whole_rows(const uint8_t* row, const uint32_t* plain, u
         for (int wx = std::max(wx0, first * m); wx <= std::min(wx1, last * m + m - 1); wx++) {
             out[wx] = plain[row[wx / m]];
         }
-        for (int k = 1; k < count; k++) {
+        // A span inside one screen pixel's run has no whole run to copy.
+        for (int k = 1; k < count && first <= last; k++) {
             std::copy(out + first * m, out + (last + 1) * m, out + k * stride + first * m);
         }
     }

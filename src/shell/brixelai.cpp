@@ -8,9 +8,13 @@
 #include "shell/games.h"
 #include "shell/menu.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
+#include "shell/results_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/viewer.h"
 
-int BrixelMain() {
+// Graphics, or on the console why not, after a key.
+static bool StartGraphics() {
     int gdriver = DETECT;
     int gmode = 0;
     initgraph(&gdriver, &gmode, "");
@@ -20,6 +24,13 @@ int BrixelMain() {
         std::printf("Press any key to halt:");
         std::fflush(stdout);
         getch();
+        return false;
+    }
+    return true;
+}
+
+int BrixelMain() {
+    if (!StartGraphics()) {
         return 1;
     }
 
@@ -52,11 +63,33 @@ int BrixelMain() {
             case 5:
                 stillplaying = 0;
                 break;
+            case MenuBestResults:
+                ShowBestResults();
+                break;
+            case MenuSettings:
+                SettingsScreen();
+                break;
             default:
                 break;
         }
     }
 
+    closegraph();
+    return 0;
+}
+
+int ReplayMain(const char* path) {
+    platform::KeyStream stream;
+    ReplayGame game;
+    std::string why;
+    if (!platform::read_stream_file(path, &stream, &why) || !ReadReplayGame(stream.game, &game, &why)) {
+        std::fprintf(stderr, "brixel-ai: %s: %s\n", path, why.c_str());
+        return 1;
+    }
+    if (!StartGraphics()) {
+        return 1;
+    }
+    PlayReplay(stream, game, path);
     closegraph();
     return 0;
 }

@@ -10,13 +10,19 @@
 #include "shell/games.h"
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 void PlayComputer() {
-    int16_t stillalive = 1;
     const int16_t dif = static_cast<int16_t>(getdroptime());
     if (dif == -1) {
         return;
     }
+    PlayComputerAt(dif);
+}
+
+void PlayComputerAt(int16_t dif) {
+    StartGameStream(GameComputer, dif);
+    int16_t stillalive = 1;
     UsePadsForOneHuman();
 
     // The computer's clock starts when the game does, with its first step
@@ -36,10 +42,10 @@ void PlayComputer() {
         if (kbhit()) {
             const int input = getch();
             const int command = SoloCommand(input);
-            if (command >= 0) {
-                stillalive = static_cast<int16_t>(Player.UpdField(command));
-            } else if (input == 'q') {
+            if (command == EndTheGame) {
                 stillalive = 0;
+            } else if (command >= 0) {
+                stillalive = static_cast<int16_t>(Player.UpdField(command));
             }
         }
         if (stillalive) {
@@ -62,8 +68,8 @@ void PlayComputer() {
 
     const int human = Outcome(Player, Computer);
     const int computer = Outcome(Computer, Player);
-    ShowGameOver(getmaxx() / 2 - 40,
-                 Player.ResultsRecord("Player 1", human) + Computer.ResultsRecord("AI", computer, dif));
+    ShowGameOverAndRecord(getmaxx() / 2 - 40,
+                          Player.ResultsRecord("Player 1", human) + Computer.ResultsRecord("AI", computer, dif));
     Player.PrintData("Player 1", human);
     Computer.PrintData("AI", computer);
     WaitAfterResults();

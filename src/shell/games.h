@@ -3,6 +3,10 @@
 // clear.
 #pragma once
 
+#include <cstdint>
+
 void PlayComputer();
+// The game against the computer at the pace chosen (getdroptime()).
+void PlayComputerAt(int16_t dif);
 void PlayAlone();
 void PlayFriend();

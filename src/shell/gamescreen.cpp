@@ -1,9 +1,14 @@
 #include "shell/gamescreen.h"
 
 #include "platform/clock.h"
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/settings.h"
+#include "platform/sound.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
+#include "shell/results_screen.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -15,23 +20,37 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x, const std::string& records) {
+void ShowGameOverAndRecord(int x, const std::string& records) {
+    platform::KeyStream stream;
+    std::string why;
+    const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
-    AppendResults(records);
+    platform::sound(platform::SoundGameOver);
+    // Measured against the log before it holds this game.
+    const std::string beaten = BeatenBestsInLog(records);
+    // A replay's records are in the log already, from its game.
+    if (end != platform::PlayedBack) {
+        AppendResults(records);
+        KeepReplay(end, stream, why);
+    }
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
-    platform::delay(2000);
+    DelayAppendingResults(2000);
     clearviewport();
+    platform::set_results_note(beaten);
 }
 
 void WaitAfterResults() {
+    // Keys pressed while the records wait for the log do not leave them.
+    FinishResults();
     UsePadsForAnyKey();
     while (kbhit()) {
         getch();
     }
     getch();
+    platform::set_results_note("");
     clearviewport();
 }
 
@@ -42,21 +61,29 @@ int Outcome(const CPlayer& self, const CPlayer& other) {
     return self.PlayField.Score > other.PlayField.Score ? 1 : 0;
 }
 
-int SoloCommand(int input) {
-    switch (input) {
-        case 75:  // left arrow, K
-            return 0;
-        case 77:  // right arrow, M
-            return 1;
-        case 80:  // down arrow, P
-            return 2;
-        case 'x':
-            return 3;
-        case 72:  // up arrow, H
-            return 4;
-        case ' ':
-            return 5;
-        default:
-            return -1;
+// A command takes the byte that equals its key's last one: an arrow key's
+// second byte, so that capital K, M, P and H act as the arrows.
+static int CommandOf(platform::KeySide side, int input) {
+    const platform::Settings& settings = platform::current_settings();
+    for (int c = 0; c < platform::KeyCommandCount; c++) {
+        if (platform::matched_byte(settings.keys[side][c]) == input) {
+            return c;
+        }
     }
+    return -1;
+}
+
+int SoloCommand(int input) { return CommandOf(platform::SideAlone, input); }
+
+int FriendCommand(int input, int* who) {
+    *who = 2;
+    int command = CommandOf(platform::SidePlayer2, input);
+    if (command < 0 || command == EndTheGame) {
+        *who = 1;
+        command = CommandOf(platform::SidePlayer1, input);
+    }
+    if (command < 0 || command == EndTheGame) {
+        *who = 0;
+    }
+    return command;
 }

@@ -14,6 +14,11 @@ static const char* const Entries[6] = {
     "Fine, be that way, leave!",
 };
 
+// F2 and F3 give 0 and then these bytes, which alone are '<' and '=' and do
+// nothing.
+static const int F2Scan = 60;
+static const int F3Scan = 61;
+
 static void DrawEntries(int choice) {
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
@@ -22,6 +27,14 @@ static void DrawEntries(int choice) {
         outtextxy(50, 150 + 50 * i, Entries[i]);
     }
     setcolor(15);
+}
+
+// The menu's key bytes that leave it: the screen cleared, the
+// demonstration ended.
+static int Leave(CDemoGame* demo, int result) {
+    clearviewport();
+    demo->End();
+    return result;
 }
 
 int menu() {
@@ -38,6 +51,7 @@ int menu() {
 
     int choice = 0;
     int choiceold = 1;
+    int previous = -1;
     for (;;) {
         if (choice != choiceold) {
             choiceold = choice;
@@ -45,6 +59,8 @@ int menu() {
         }
         if (kbhit()) {
             const int input = getch();
+            const bool extended = previous == 0;
+            previous = input;
             switch (input) {
                 case 80:
                     choice = (choice + 1) % 6;
@@ -57,13 +73,19 @@ int menu() {
                     break;
                 case 32:
                 case 13:
-                    clearviewport();
-                    demo.End();
-                    return choice;
+                    return Leave(&demo, choice);
                 case 113:
-                    clearviewport();
-                    demo.End();
-                    return 5;
+                    return Leave(&demo, 5);
+                case F3Scan:
+                    if (extended) {
+                        return Leave(&demo, MenuBestResults);
+                    }
+                    break;
+                case F2Scan:
+                    if (extended) {
+                        return Leave(&demo, MenuSettings);
+                    }
+                    break;
                 default:
                     break;
             }

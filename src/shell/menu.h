@@ -2,6 +2,11 @@
 // keys, beside the computer's demonstration game.
 #pragma once
 
-// Returns the confirmed entry, 0 to 5 (5 also for q). The screen is clear
-// and the demonstration has ended when it returns.
+// What F3 and F2 ask for, beside the six entries: the best results and the
+// settings.
+enum { MenuBestResults = 6, MenuSettings = 7 };
+
+// Returns the confirmed entry, 0 to 5 (5 also for q), MenuBestResults or
+// MenuSettings. The screen is clear and the demonstration has ended when it
+// returns.
 int menu();

@@ -21,10 +21,13 @@ HeadlessTwin::HeadlessTwin()
       dry_since_us(-1),
       dry_deliveries(0),
       failing(false),
-      pads(&repeat),
+      pads(&repeat, &halt),
+      pause_shows(0),
       console_read_count(0),
       keeping(false),
-      polls_at_this_moment(0) {
+      polls_at_this_moment(0),
+      sound_device_open(false),
+      keeping_pictures(false) {
     reset_device();
     install_host(this);
 }
@@ -37,8 +40,61 @@ void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundred
 }
 
 void HeadlessTwin::advance_ms(long long milliseconds) {
-    now_us += milliseconds * 1000;
-    deliver_due();
+    move_clock(now_us + milliseconds * 1000);
+    deliver_steps();
+}
+
+void HeadlessTwin::move_clock(long long us) {
+    if (us > now_us) {
+        note_picture();
+    }
+    now_us = us;
+}
+
+static uint64_t hash_bytes(const uint8_t* bytes, size_t n, uint64_t h) {
+    for (size_t i = 0; i < n; i++) {
+        h = (h ^ bytes[i]) * 0x100000001B3ull;
+    }
+    return h;
+}
+
+static uint64_t hash_row(int y) {
+    return hash_bytes(device().screen.pixels() + y * ScreenWidth, ScreenWidth, 0xCBF29CE484222325ull);
+}
+
+void HeadlessTwin::keep_pictures(bool keep) {
+    keeping_pictures = keep;
+    picture_log.clear();
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    row_hashes.resize(ScreenHeight);
+    for (int y = 0; y < ScreenHeight; y++) {
+        row_hashes[y] = hash_row(y);
+    }
+}
+
+// Only the rows that changed are hashed again.
+void HeadlessTwin::note_picture() {
+    if (!keeping_pictures) {
+        return;
+    }
+    std::vector<Area> changes;
+    device().screen.take_changes(&changes);
+    for (const Area& a : changes) {
+        for (int y = a.y0; y <= a.y1; y++) {
+            row_hashes[y] = hash_row(y);
+        }
+    }
+    Picture p;
+    p.hundredth = clock_hundredths();
+    p.hash = hash_bytes(reinterpret_cast<const uint8_t*>(row_hashes.data()), row_hashes.size() * sizeof(uint64_t),
+                        0xCBF29CE484222325ull);
+    if (!picture_log.empty() && picture_log.back().hundredth == p.hundredth) {
+        picture_log.pop_back();
+    }
+    if (picture_log.empty() || picture_log.back().hash != p.hash) {
+        picture_log.push_back(p);
+    }
 }
 
 void HeadlessTwin::keys(const std::string& bytes, long long after_ms) {
@@ -55,6 +111,14 @@ void HeadlessTwin::call(std::function<void()> fn, long long after_ms) {
     step.after_us = after_ms * 1000;
     step.fn = fn;
     steps.push_back(step);
+}
+
+void HeadlessTwin::pause_key(long long after_ms) {
+    call([this] { halt.key_down(KeyPause, false, hid::Pause); }, after_ms);
+}
+
+void HeadlessTwin::focus(bool focused, long long after_ms) {
+    call([this, focused] { halt.focus_changed(focused); }, after_ms);
 }
 
 void HeadlessTwin::fail_graphics(const std::string& reason) {
@@ -75,10 +139,25 @@ bool HeadlessTwin::open(std::string* error) {
         *error = failure;
         return false;
     }
+    sound_device_open = device().sound.on;
     return true;
 }
 
-void HeadlessTwin::close() {}
+void HeadlessTwin::close() { sound_device_open = false; }
+
+void HeadlessTwin::sound_changed() { sound_device_open = device().sound.on; }
+
+// A tune with the device closed is a fault of the platform's.
+void HeadlessTwin::play_sound(SoundEvent event) {
+    if (!sound_device_open) {
+        std::fprintf(stderr, "headless twin: a sound played with the sound device closed\n");
+        std::abort();
+    }
+    SoundPlayed s;
+    s.ms = now_ms();
+    s.event = event;
+    played.push_back(s);
+}
 
 void HeadlessTwin::pad_connect(int pad, long long after_ms) {
     call([this, pad] { pads.connected(pad); }, after_ms);
@@ -107,20 +186,43 @@ void HeadlessTwin::pad_taps(int pad, const std::vector<PadControl>& taps, long l
         after_ms);
 }
 
+// What fell due, and then, as the faces' waits do, the pause held.
 void HeadlessTwin::deliver_due() {
+    deliver_steps();
+    halt.hold(&repeat, this);
+}
+
+void HeadlessTwin::deliver_steps() {
     pads.follow_maps();
     repeat.emit_due(now_us);
     while (!steps.empty() && now_us - last_delivery_us >= steps.front().after_us) {
         Step step = steps.front();
         steps.pop_front();
         last_delivery_us += step.after_us;
-        for (size_t i = 0; i < step.bytes.size(); i++) {
-            device().keys.push(static_cast<unsigned char>(step.bytes[i]));
+        if (!step.bytes.empty() && halt.key_down(KeyBytes, false, 0) == KeyForGame) {
+            for (size_t i = 0; i < step.bytes.size(); i++) {
+                device().keys.push(static_cast<unsigned char>(step.bytes[i]));
+            }
         }
         if (step.fn) {
             step.fn();
         }
     }
+}
+
+void HeadlessTwin::show_pause() { pause_shows++; }
+
+// Paused, only the script goes on; one run out ends the pause with a key,
+// as it ends the program.
+void HeadlessTwin::wait_in_pause() {
+    if (steps.empty()) {
+        move_clock(now_us + DryTimeoutUs);
+        dry_deliveries++;
+        halt.key_down(KeyBytes, false, 0);
+        return;
+    }
+    move_clock(std::max(now_us, last_delivery_us + steps.front().after_us));
+    deliver_steps();
 }
 
 void HeadlessTwin::run_dry() {
@@ -170,7 +272,7 @@ void HeadlessTwin::poll_until(long long due) {
 }
 
 void HeadlessTwin::idle_until(long long until_us) {
-    now_us = until_us;
+    move_clock(until_us);
     deliver_due();
     if (!device().keys.empty() || !steps.empty()) {
         dry_since_us = -1;
@@ -189,16 +291,21 @@ void HeadlessTwin::wait_for_key() {
     deliver_due();
     while (device().keys.empty()) {
         if (steps.empty()) {
-            now_us += DryTimeoutUs;
+            move_clock(now_us + DryTimeoutUs);
             run_dry();
             return;
         }
         const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
-            now_us = due;
+            move_clock(due);
         }
         deliver_due();
     }
+}
+
+void HeadlessTwin::hold() {
+    halt.start();
+    halt.hold(&repeat, this);
 }
 
 void HeadlessTwin::pause(unsigned milliseconds) {
@@ -209,11 +316,11 @@ void HeadlessTwin::pause(unsigned milliseconds) {
     while (!steps.empty() && last_delivery_us + steps.front().after_us <= end) {
         const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
-            now_us = due;
+            move_clock(due);
         }
         deliver_due();
     }
-    now_us = end;
+    move_clock(std::max(now_us, end));  // a pause may have held it past the end
 }
 
 long long HeadlessTwin::clock_hundredths() { return clock_base_hundredths + now_us / 10000; }

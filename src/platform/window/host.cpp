@@ -13,13 +13,16 @@
 #include <ctime>
 #include <vector>
 
+#include "audio.h"
 #include "keys.h"
 #include "pads.h"
 #include "platform/console.h"
 #include "platform/device.h"
-#include "platform/keymap.h"
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
+#include "platform/records.h"
+#include "platform/replay.h"
+#include "platform/settings_file.h"
 #include "screen.h"
 #include "video.h"
 
@@ -52,7 +55,7 @@ const long long KeyFollowEveryUs = 4000;
 // Longest single wait for a key: the wait ends on a key anyway.
 const long long KeyWaitUs = 60LL * 1000000;
 
-class WindowHost : public Host {
+class WindowHost : public Host, public PauseFace {
 public:
     WindowHost()
         : window(nullptr),
@@ -62,12 +65,11 @@ public:
           last_pump_us(-PadLookEveryUs),
           follow_keys_until_us(-1),
           display_fd(-1),
-          pump_soon(true),
           repaint_all(true),
           fullscreen(false),
           fullscreen_wanted(false),
           caps_lock_changed(true),
-          keys(&repeat),
+          keys(&repeat, &halt),
           players(&repeat, &halt),
           pads(&players) {
         windowed.x = windowed.y = 0;
@@ -96,7 +98,7 @@ public:
         fullscreen_wanted = fullscreen;
         const Uint32 flags =
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+        window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                                   ScreenHeight * scale, flags);
         if (window == nullptr) {
             return fail(error);
@@ -118,15 +120,18 @@ public:
             windowed.h = ScreenHeight * scale;
             place_without_window_manager(window, true, windowed);
         }
-        int delay_ms = KeyRepeat::DefaultDelayMs, interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
-        desktop_key_repeat(window, &delay_ms, &interval_ms);
-        repeat.set_timing(delay_ms, interval_ms);
+        RepeatTiming desktop = device().desktop_repeat;
+        if (desktop_key_repeat(window, &desktop.delay_ms, &desktop.interval_ms)) {
+            device().desktop_repeat = desktop;
+        }
+        follow_repeat();
         repeat.release_all();
         SDL_StartTextInput();
         pads_open = false;
         display_fd = display_connection(window);
         caps_lock_changed = true;
         show_notes();
+        sound_changed();
         // The first frame is the game's first picture, shown as soon as it
         // is drawn: a black frame first would hold it back a frame's time.
         request_repaint();
@@ -138,6 +143,7 @@ public:
             return;
         }
         SDL_StopTextInput();
+        audio.stop();
         pads.close();
         screen.stop();
         SDL_DestroyWindow(window);
@@ -162,6 +168,37 @@ public:
 
     int console_getch() override { return platform::read_console_byte(); }
 
+    // The settings screen changed them, or F11 did (then fullscreen is
+    // already as they say).
+    void settings_changed(const Settings& was) override {
+        const Settings& now = device().settings;
+        follow_repeat();
+        if (window == nullptr) {
+            return;
+        }
+        if (now.fullscreen != was.fullscreen) {
+            fullscreen_wanted = now.fullscreen;
+        }
+        if (now.scale != was.scale && !fullscreen) {
+            const int scale = scale_to_open(now.scale);
+            const SDL_Rect whole = display_bounds();
+            windowed.w = ScreenWidth * scale;
+            windowed.h = ScreenHeight * scale;
+            windowed.x = whole.x + (whole.w - windowed.w) / 2;
+            windowed.y = whole.y + (whole.h - windowed.h) / 2;
+            SDL_SetWindowSize(window, windowed.w, windowed.h);
+            SDL_SetWindowPosition(window, windowed.x, windowed.y);
+            request_repaint();
+        }
+    }
+    void notes_changed() override { show_notes(); }
+    void hold() override {
+        halt.start();
+        halt.hold(&repeat, this);
+    }
+
+    std::string replay_folder() override { return desktop_replay_folder(); }
+
     void icon_changed() override {
         const WindowSettings& settings = device().window;
         if (window == nullptr || settings.icon.empty()) {
@@ -175,6 +212,16 @@ public:
             SDL_FreeSurface(icon);
         }
     }
+
+    void sound_changed() override {
+        if (device().sound.on) {
+            audio.start();
+        } else {
+            audio.stop();
+        }
+    }
+
+    void play_sound(SoundEvent event) override { audio.play(event); }
 
 private:
     bool fail(std::string* error) {
@@ -207,6 +254,7 @@ private:
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
             usable.w = usable.h = 0;
         }
+        device().window.largest_scale = usable.w > 0 ? opening_scale(ScaleMost, usable.w, usable.h) : 0;
         const int scale = opening_scale(asked, usable.w, usable.h);
         if (asked > 0 && scale < asked) {
             std::fprintf(stderr, "brixel-ai: scale %d is larger than the desktop's %d x %d; opening at scale %d\n",
@@ -231,6 +279,7 @@ private:
     void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
+            show_notes();  // the game may have set one since
             refresh();
             const long long now = now_us();
             const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
@@ -253,7 +302,6 @@ private:
             if (!pads_open && last_present_us >= 0) {
                 pads_open = true;
                 pads.open();
-                pump_soon = true;  // pads found now come as events
             }
             if (over || now_us() >= deadline_us || (ends_on_key && !device().keys.empty())) {
                 return;
@@ -263,8 +311,8 @@ private:
 
     // Waits up to wait_us for the display to send something, then handles
     // what came. SDL's event pump runs only when the display's connection has
-    // something to read, after drawing (which may have read events off it),
-    // and when SDL must look at pads or an input method.
+    // something to read, when events wait already read, and when SDL must
+    // look at pads or an input method.
     void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
@@ -278,7 +326,7 @@ private:
         if (now_us() < follow_keys_until_us) {
             every = std::min(every, KeyFollowEveryUs);
         }
-        bool pump = pump_soon || now_us() - last_pump_us >= every;
+        bool pump = now_us() - last_pump_us >= every || events_waiting();
         if (!pump) {
             const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
             struct pollfd p[2];
@@ -302,11 +350,19 @@ private:
             pump = (ready > 0 && p[0].revents != 0) || now_us() - last_pump_us >= every / 2;
         }
         if (pump) {
-            pump_soon = false;
             SDL_PumpEvents();
             last_pump_us = now_us();
             handle_queued();
         }
+    }
+
+    // Events the descriptor no longer tells of: those any round trip to the
+    // display (drawing, the Caps Lock query, a fullscreen toggle) read off
+    // the connection meanwhile, and those SDL queued itself (pads found).
+    // Looked at here, just before the wait, so that no round trip has to
+    // remember to ask for a pump.
+    bool events_waiting() const {
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || display_events_waiting(window);
     }
 
     // A flood of events is looked through for signals between events, so
@@ -328,53 +384,31 @@ private:
                 if (needs_repaint(ev.window)) {
                     request_repaint();
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    halt.start();
+                    halt.focus_changed(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    halt.focus_changed(true);
                     caps_lock_changed = true;  // it may have changed in another window
                 }
                 break;
             case SDL_KEYDOWN:
                 follow_keys_until_us = now_us() + KeyFollowUs;
                 caps_lock_changed = true;
-                handle_key_down(ev.key);
+                if (keys.key_down(ev.key, now_us())) {
+                    fullscreen_wanted = !fullscreen_wanted;
+                }
                 break;
             case SDL_KEYUP:
                 caps_lock_changed = true;
                 keys.key_up(ev.key);
                 break;
             case SDL_TEXTINPUT:
-                if (!halt.active()) {
-                    keys.text(ev.text.text);
-                }
+                keys.text(ev.text.text);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 halt.take(PauseTap);
                 break;
             default:
                 pads.handle(ev, now_us());
-                if (players.take_pause_request()) {
-                    halt.start();
-                }
-                break;
-        }
-    }
-
-    void handle_key_down(const SDL_KeyboardEvent& key) {
-        // While paused every key is the pause's, except the fullscreen toggle.
-        if (halt.active() && !keys.toggles_fullscreen(key)) {
-            const int usage = key.keysym.scancode;
-            halt.take(key.repeat != 0 ? PauseKeyRepeat : is_modifier_key(usage) ? PauseModifierKey : PauseKey);
-            keys.swallow(key);
-            return;
-        }
-        switch (keys.key_down(key, now_us())) {
-            case WindowKeys::ToggleFullscreen:
-                fullscreen_wanted = !fullscreen_wanted;
-                break;
-            case WindowKeys::Pause:
-                halt.start();
-                break;
-            case WindowKeys::NoEffect:
                 break;
         }
     }
@@ -386,32 +420,26 @@ private:
     // pause holds everything here until it ends.
     void after_events() {
         follow_events();
-        if (halt.active()) {
-            hold_while_paused();
-        }
+        halt.hold(&repeat, this);
     }
 
-    // As the DOS original's Pause key: the whole program halts until the
-    // next key, tap or pad button, which is swallowed (pause.h). The window
-    // stays alive meanwhile (it repaints, closes, and goes fullscreen); the
-    // clock runs on, so a piece that fell due meanwhile falls once
-    // afterwards.
-    void hold_while_paused() {
-        repeat.release_all();
-        SDL_SetWindowTitle(window, "Brixel AI (paused)");
+    // The pause in the window (pause.h): the title says so, the note lies
+    // over the picture, and while it lasts the window stays alive (it
+    // repaints, closes, and goes fullscreen).
+    void show_pause() override {
+        SDL_SetWindowTitle(window, halt.active() ? PausedTitle : GameTitle);
         show_notes();
-        while (halt.active()) {
-            check_signal();
-            refresh();
-            long long wait = KeyWaitUs;
-            if (frame_waiting()) {
-                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
-            }
-            gather_events(wait);
-            follow_events();
+    }
+
+    void wait_in_pause() override {
+        check_signal();
+        refresh();
+        long long wait = KeyWaitUs;
+        if (frame_waiting()) {
+            wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
         }
-        SDL_SetWindowTitle(window, "Brixel AI");
-        show_notes();
+        gather_events(wait);
+        follow_events();
     }
 
     void follow_events() {
@@ -421,8 +449,8 @@ private:
         show_notes();
     }
 
-    // Puts the notes for the pause and Caps Lock over the picture; one that
-    // goes repaints the whole window.
+    // Puts the notes for the pause, Caps Lock and a locked log over the
+    // picture; one that goes repaints the whole window.
     void show_notes() {
         if (caps_lock_changed) {
             caps_lock_changed = false;
@@ -431,6 +459,8 @@ private:
         NoteState state;
         state.paused = halt.active();
         state.caps_lock = caps_lock;
+        state.log_locked = append_waits();
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
@@ -443,8 +473,14 @@ private:
                w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN;
     }
 
+    void follow_repeat() {
+        const RepeatTiming t = repeat_timing(device().settings, device().desktop_repeat);
+        repeat.set_timing(t.delay_ms, t.interval_ms);
+    }
+
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
+        remember_fullscreen(fullscreen);
         if (fullscreen) {
             remember_windowed_place();
         }
@@ -489,7 +525,6 @@ private:
         if (repaint_all || !changes.empty()) {
             screen.present(changes, repaint_all);
             last_present_us = now_us();
-            pump_soon = true;  // drawing may have read events off the connection
         }
         repaint_all = false;
     }
@@ -498,6 +533,7 @@ private:
         const int sig = pending_signal;
         if (sig != 0) {
             close();
+            end_if_append_waits(false);
             std::signal(sig, SIG_DFL);
             std::raise(sig);
             std::_Exit(128 + sig);
@@ -506,6 +542,7 @@ private:
 
     void quit_now(int status) {
         close();
+        end_if_append_waits(true);
         std::exit(status);
     }
 
@@ -517,7 +554,6 @@ private:
     long long last_pump_us;
     long long follow_keys_until_us;
     int display_fd;
-    bool pump_soon;
     bool repaint_all;
     std::vector<Area> changes;
     bool fullscreen;
@@ -531,6 +567,7 @@ private:
     PadPlayers players;
     WindowPads pads;
     bool pads_open = false;
+    WindowAudio audio;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 
