@@ -4,7 +4,7 @@
 set(BRIXEL_WEB_PREFIX "/usr")
 set(BRIXEL_WEB_EXE "${BRIXEL_WEB_PREFIX}/${CMAKE_INSTALL_BINDIR}/brixel-ai")
 set(BRIXEL_WEB_DATA "${BRIXEL_WEB_PREFIX}/${CMAKE_INSTALL_DATADIR}/brixel-ai")
-target_compile_definitions(brixel_platform PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_EXE}")
+target_compile_definitions(brixel_face PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_EXE}")
 
 set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
 set_target_properties(brixel-ai PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}" LINK_DEPENDS

@@ -26,6 +26,19 @@ void nextdue(const time& reading, int hundredths);
 // meanwhile stay waiting.
 void delay(unsigned milliseconds);
 
+// A game played beside the one the face shows, on a clock of its own: the
+// friend's field played from their stream, or each of the room server's
+// games. From enter_own_clock to leave_own_clock gettime shows `now` and
+// what the game says falls due is kept here rather than told to the face;
+// the face's game's random generator is left as it was.
+struct OwnClock {
+    long long now;  // hundredths since midnight, growing past a day
+    bool due_set;   // cleared by the one who reads it
+    long long due;
+};
+void enter_own_clock(OwnClock* clock);
+void leave_own_clock();
+
 enum { RAND_LIMIT = 32767 };
 // Seeds from the calendar time.
 void randomize();

@@ -215,6 +215,8 @@ static void set_defaults(Device& dev) {
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;
+    dev.own_clock = nullptr;
+    dev.random_outside = 1;
 }
 
 Device::Device() : host(nullptr), owned_host(nullptr), stream_host(nullptr), stream_running(false) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "face.h"
 
 namespace platform {
@@ -157,6 +158,10 @@ struct Device {
     // (replay.h), in front of the face; before it, one armed to play back.
     Host* stream_host;
     bool stream_running;
+    // While a game beside the face's runs on a clock of its own (clock.h),
+    // that clock, and the face's game's random generator meanwhile.
+    OwnClock* own_clock;
+    uint32_t random_outside;
 };
 
 Device& device();
