@@ -1,9 +1,9 @@
 #!/bin/bash
 # Installs what the tests need, builds with warnings as errors, runs the whole
 # suite, runs it again under AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the checks of the real program (window, results log, install,
-# package, fuzzing, the browser page), and the window and results-log checks
-# again on the sanitizer build.
+# then the checks of the real program (window, sound, results log, best
+# results, install, package, fuzzing, the browser page), and the window,
+# sound, results-log and best-results checks again on the sanitizer build.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
@@ -42,10 +42,10 @@ for check in tests/system/*.sh; do
     run_check bash "$check" "$here/build/check"
 done
 # The real window on the sanitizer build, also ending on a results log that
-# cannot be written, and playing a replay: a leak or undefined behaviour of
-# ours fails it; only the system libraries' own start-up leaks are
-# suppressed.
-for check in window_check results_check replay_check; do
+# cannot be written, reading one back, and playing a replay: a leak or
+# undefined behaviour of ours fails it; only the system libraries' own
+# start-up leaks are suppressed.
+for check in window_check results_check sound_check bests_check replay_check; do
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
         LSAN_OPTIONS="suppressions=$here/tests/system/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

@@ -55,11 +55,15 @@ if(BRIXEL_TESTS)
     WORKING_DIRECTORY "${CMAKE_BINARY_DIR}/screenshot_sessions")
 endif()
 
-# The viewer's fuzz target needs clang's libFuzzer, so it lives in a build of
-# its own (tests/system/fuzz_viewer.sh), never in the g++ build.
+# The fuzz targets (the page viewer, the replay reader) need clang's
+# libFuzzer, so they live in a build of their own (tests/system/fuzz_*.sh),
+# never in the g++ build.
 option(BRIXEL_FUZZ "Build the libFuzzer targets (clang, with -fsanitize=fuzzer-no-link in the flags)" OFF)
 if(BRIXEL_FUZZ)
   add_executable(viewer_fuzz tests/fuzz/viewer_fuzz.cpp)
   target_link_libraries(viewer_fuzz PRIVATE brixel_game brixel_headless)
   target_link_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
+  add_executable(stream_fuzz tests/fuzz/stream_fuzz.cpp)
+  target_link_libraries(stream_fuzz PRIVATE brixel_platform)
+  target_link_options(stream_fuzz PRIVATE -fsanitize=fuzzer)
 endif()

@@ -7,8 +7,16 @@ set(BRIXEL_WEB_DATA "${BRIXEL_WEB_PREFIX}/${CMAKE_INSTALL_DATADIR}/brixel-ai")
 target_compile_definitions(brixel_face PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_EXE}")
 
 set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
+# The page's scripts, one module per concern, go into the page ahead of the
+# game's own script, outside the game's module: they outlive each game.
+# page.js, which puts the others together, comes last.
+set(BRIXEL_WEB_SCRIPTS storage canvas layout touch pads history focus page)
+list(TRANSFORM BRIXEL_WEB_SCRIPTS PREPEND "${CMAKE_SOURCE_DIR}/src/platform/web/")
+list(TRANSFORM BRIXEL_WEB_SCRIPTS APPEND ".js")
+set(BRIXEL_WEB_SCRIPT_OPTIONS ${BRIXEL_WEB_SCRIPTS})
+list(TRANSFORM BRIXEL_WEB_SCRIPT_OPTIONS PREPEND "SHELL:--extern-pre-js ")
 set_target_properties(brixel-ai PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}" LINK_DEPENDS
-  "${BRIXEL_WEB_SHELL};${CMAKE_SOURCE_DIR}/src/platform/web/storage.js;${CMAKE_SOURCE_DIR}/data/keys.txt;${CMAKE_SOURCE_DIR}/data/about.txt")
+  "${BRIXEL_WEB_SHELL};${BRIXEL_WEB_SCRIPTS};${CMAKE_SOURCE_DIR}/src/platform/web/audio.js;${CMAKE_SOURCE_DIR}/data/keys.txt;${CMAKE_SOURCE_DIR}/data/about.txt")
 target_link_options(brixel-ai PRIVATE
   # The game's loops block and poll; these let their waits yield to the page.
   "-sASYNCIFY=1"
@@ -22,7 +30,8 @@ target_link_options(brixel-ai PRIVATE
   "-sENVIRONMENT=web"
   "-sMINIFY_HTML=0"
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
-  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/storage.js"
+  ${BRIXEL_WEB_SCRIPT_OPTIONS}
+  "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/audio.js"
   "SHELL:--shell-file ${BRIXEL_WEB_SHELL}"
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/keys.txt@${BRIXEL_WEB_DATA}/keys.txt"
   "SHELL:--embed-file ${CMAKE_SOURCE_DIR}/data/about.txt@${BRIXEL_WEB_DATA}/about.txt")

@@ -33,9 +33,29 @@ if [ "$(id -u)" -ne 0 ]; then
     fi
     sudo="sudo"
 fi
+# Another apt (an unattended upgrade, a second terminal) may hold the package
+# locks for minutes: wait for it, and say so, rather than give up at once.
+# apt-get's own wait (DPkg::Lock::Timeout) is silent and leaves out the
+# lists' lock of an update, so a refused try is repeated here instead.
+LockWaitSeconds=900
+apt_waiting() {
+    local out started=$SECONDS said=""
+    while ! out="$($sudo env DEBIAN_FRONTEND=noninteractive apt-get "$@" -o DPkg::Lock::Timeout=0 2>&1)"; do
+        if [[ "$out" != *"Could not get lock"* ]] || [ $((SECONDS - started)) -ge $LockWaitSeconds ]; then
+            echo "$out" >&2
+            return 1
+        fi
+        if [ -z "$said" ]; then
+            local held="${out#*Could not get lock }"
+            echo "Waiting for another package manager to finish (it holds ${held%%$'\n'*})"
+            said=1
+        fi
+        sleep 2
+    done
+}
 echo "Installing: ${missing[*]}"
-if ! { $sudo apt-get update -qq &&
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"; }; then
+if ! { apt_waiting update -qq &&
+    apt_waiting install -y -qq --no-install-recommends "${missing[@]}"; }; then
     echo "Installing the packages failed. As root, run:" >&2
     echo "    $line" >&2
     exit 1

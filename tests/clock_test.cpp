@@ -37,10 +37,10 @@ TEST(Clock, ReadsTheTimeOfDayWithHundredthsAndWrapsAtMidnight) {
 }
 
 // Exact up to the 16-bit limit; across midnight 10752 above the true gap. A
-// count that wraps negative is due (the largest count), within the day or
-// across midnight; every other count is the rule's own, also one that has
-// wrapped round to a small positive value.
-TEST(Clock, ElapsedTimeIsTheSixteenBitRuleWithNegativeCountsDue) {
+// true gap of 327.68 s or more is due (the largest count), however far the
+// 16-bit sum would have wrapped round, within the day or across midnight,
+// and so is a shorter gap across midnight whose count wraps negative.
+TEST(Clock, ElapsedTimeIsTheSixteenBitRuleWithLongGapsDue) {
     const struct {
         int hour, minute, second;
         long long gap_ms;
@@ -51,14 +51,20 @@ TEST(Clock, ElapsedTimeIsTheSixteenBitRuleWithNegativeCountsDue) {
         {10, 0, 0, 327670, 32767},
         {10, 0, 0, 327680, 32767},
         {10, 0, 0, 340000, 32767},
-        {10, 0, 0, 655370, 1},
-        {10, 0, 0, 3600000, 360000 - 5 * 65536},
+        // The sum wraps round to 0, 1, 4464, 0: each a long gap all the same.
+        {10, 0, 0, 655360, 32767},
+        {10, 0, 0, 655370, 32767},
+        {10, 0, 0, 700000, 32767},
+        {10, 0, 0, 1310720, 32767},
+        {10, 0, 0, 3600000, 32767},
         {10, 0, 0, 12LL * 3600 * 1000, 32767},
         {23, 59, 59, 1000, 100 + 10752},
         {23, 59, 59, 220150, 22015 + 10752},
         {23, 59, 59, 220160, 32767},
         {23, 59, 59, 327670, 32767},
         {23, 59, 59, 327680, 32767},
+        // 547.84 s across midnight: the sum wraps round to 0.
+        {23, 59, 59, 547840, 32767},
         {23, 59, 59, 3600000, 32767},
     };
     for (const auto& c : cases) {

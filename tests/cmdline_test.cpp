@@ -30,24 +30,28 @@ TEST(CommandLine, OptionsThatStartTheGame) {
         std::vector<const char*> args;
         bool fullscreen;
         int scale;
+        bool sound;
         const char* replay;
     } cases[] = {
-        {{}, false, 0, ""},
-        {{"--fullscreen"}, true, 0, ""},
-        {{"--scale", "3"}, false, 3, ""},
-        {{"--scale=2"}, false, 2, ""},
-        {{"--scale", "1", "--fullscreen"}, true, 1, ""},
-        {{"--scale", "16"}, false, 16, ""},
-        {{"--scale", "2", "--scale", "4"}, false, 4, ""},
-        {{"--replay", "a game.replay"}, false, 0, "a game.replay"},
-        {{"--replay=-x.replay", "--scale", "2"}, false, 2, "-x.replay"},
-        {{"--replay", "--fullscreen"}, false, 0, "--fullscreen"},
+        {{}, false, 0, false, ""},
+        {{"--fullscreen"}, true, 0, false, ""},
+        {{"--scale", "3"}, false, 3, false, ""},
+        {{"--scale=2"}, false, 2, false, ""},
+        {{"--scale", "1", "--fullscreen"}, true, 1, false, ""},
+        {{"--scale", "16"}, false, 16, false, ""},
+        {{"--scale", "2", "--scale", "4"}, false, 4, false, ""},
+        {{"--sound"}, false, 0, true, ""},
+        {{"--scale", "2", "--sound", "--fullscreen"}, true, 2, true, ""},
+        {{"--replay", "a game.replay"}, false, 0, false, "a game.replay"},
+        {{"--replay=-x.replay", "--scale", "2"}, false, 2, false, "-x.replay"},
+        {{"--replay", "--fullscreen"}, false, 0, false, "--fullscreen"},
     };
     for (const Case& c : cases) {
         const Read r = read(c.args);
         EXPECT_EQ(r.result, RunGame) << r.text;
         EXPECT_EQ(r.options.fullscreen, c.fullscreen);
         EXPECT_EQ(r.options.scale, c.scale);
+        EXPECT_EQ(r.options.sound, c.sound);
         EXPECT_EQ(r.options.replay, c.replay);
         EXPECT_EQ(r.text, "");
     }
@@ -57,7 +61,7 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     const Read help = read({"--help"});
     EXPECT_EQ(help.result, PrintAndEnd);
     EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
-    for (const char* option : {"--fullscreen", "--scale N", "--replay FILE", "--help", "--version"}) {
+    for (const char* option : {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--help", "--version"}) {
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
@@ -75,6 +79,7 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         {{"--bogus"}, "brixel-ai: unknown option '--bogus'\n"},
         {{"-f"}, "brixel-ai: unknown option '-f'\n"},
         {{"--fullscreen=yes"}, "brixel-ai: unknown option '--fullscreen=yes'\n"},
+        {{"--sound=on"}, "brixel-ai: unknown option '--sound=on'\n"},
         {{"game.txt"}, "brixel-ai: unexpected argument 'game.txt'\n"},
         {{"--scale"}, "brixel-ai: option '--scale' needs a value\n"},
         {{"--scale", "0"}, "brixel-ai: invalid scale '0': a whole number from 1 to 16\n"},

@@ -2,18 +2,25 @@
 // headless twin in a scratch folder.
 #include "shell/games.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/headless/twin.h"
+#include "platform/records.h"
 #include "player/cplayer.h"
 #include "shell/brixelai.h"
 #include "shell/games.h"
@@ -293,6 +300,166 @@ TEST_F(Games, RecordsAreInTheLogAsSoonAsGameOverShows) {
         EXPECT_EQ(Log(), c.log);
         closegraph();
     }
+}
+
+// Another program holding the results log locked: the lock on a
+// description of the file of its own, as another program's would be.
+class OtherProgramsLock {
+public:
+    OtherProgramsLock() : fd(open("Results.txt", O_RDWR | O_APPEND | O_CREAT, 0644)) {
+        locked = fd >= 0 && flock(fd, LOCK_EX) == 0;
+    }
+    ~OtherProgramsLock() { release(); }
+    void release() {
+        if (fd >= 0) {
+            close(fd);
+            fd = -1;
+        }
+    }
+    bool held() const { return locked && fd >= 0; }
+
+private:
+    int fd;
+    bool locked;
+};
+
+// Scripts what happens at moments of simulated time from the start.
+struct Moment {
+    long long at_ms;
+    std::function<void()> fn;
+    std::string keys;
+};
+
+void Script(platform::HeadlessTwin& twin, std::vector<Moment> moments) {
+    std::stable_sort(moments.begin(), moments.end(),
+                     [](const Moment& a, const Moment& b) { return a.at_ms < b.at_ms; });
+    long long at = 0;
+    for (const Moment& m : moments) {
+        if (m.fn) {
+            twin.call(m.fn, m.at_ms - at);
+        } else {
+            twin.keys(m.keys, m.at_ms - at);
+        }
+        at = m.at_ms;
+    }
+}
+
+// A log another program holds locked holds nothing up: "Game Over" shows
+// for its two seconds and then the results, while the records wait (and
+// the faces show a note that says so), for as long as it takes, also past
+// the few seconds after which a program with no face gives up. They go in
+// whole as soon as the lock is free; a key pressed before that does not
+// leave the results.
+TEST_F(Games, LogLockedByAnotherProgramHoldsNothingUpAndGetsTheRecordsOnceFree) {
+    const std::string old = Record("Player 2 - Winner!", 3, 300, 1, 19);
+    const std::string game = Record("Player", 0, 0, 1, 0);
+    const struct {
+        const char* what;
+        long long free_ms;
+        long long leaves_ms;  // the key that leaves the results
+    } cases[] = {
+        {"free during Game Over", 1000, 4000},
+        {"free while the results show", 10000, 10500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream log("Results.txt", std::ios::binary);
+            log << old;
+        }
+        OtherProgramsLock other;
+        ASSERT_TRUE(other.held());
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        const long long start = twin.now_ms();
+        bool waits_at_game_over = false, game_over_at_500 = false, game_over_at_1900 = false, results_at_3000 = false;
+        bool waits_at_3000 = true, waits_after_free = true;
+        std::string log_at_game_over, log_at_3000, log_after_free;
+        const auto results_show = [&] { return Count(twin, 15, 210, 150, 48, 8) > 0; };
+        std::vector<Moment> moments = {
+            {10, nullptr, "q"},
+            {500,
+             [&] {
+                 waits_at_game_over = platform::append_waits();
+                 log_at_game_over = Log();
+                 game_over_at_500 = ScreenShowsOnly(twin, 279, 239, "Game Over");
+             },
+             ""},
+            {1900, [&] { game_over_at_1900 = ScreenShowsOnly(twin, 279, 239, "Game Over"); }, ""},
+            {3000,
+             [&] {
+                 waits_at_3000 = platform::append_waits();
+                 log_at_3000 = Log();
+                 results_at_3000 = results_show();
+             },
+             ""},
+            {4000, nullptr, "z"},
+            {c.free_ms, [&] { other.release(); }, ""},
+            {c.free_ms + 30,
+             [&] {
+                 waits_after_free = platform::append_waits();
+                 log_after_free = Log();
+             },
+             ""},
+        };
+        if (c.leaves_ms != 4000) {
+            moments.push_back({c.leaves_ms, nullptr, "y"});
+        }
+        Script(twin, moments);
+        PlayAlone();
+        EXPECT_TRUE(twin.script_done());
+        EXPECT_EQ(twin.now_ms() - start, c.leaves_ms);
+        EXPECT_TRUE(waits_at_game_over);
+        EXPECT_EQ(log_at_game_over, old);
+        EXPECT_TRUE(game_over_at_500);
+        EXPECT_TRUE(game_over_at_1900);
+        EXPECT_TRUE(results_at_3000);
+        EXPECT_EQ(waits_at_3000, c.free_ms > 3000);
+        EXPECT_EQ(log_at_3000, c.free_ms > 3000 ? old : old + game);
+        EXPECT_FALSE(waits_after_free);
+        EXPECT_EQ(log_after_free, old + game);
+        EXPECT_EQ(Log(), old + game);
+        closegraph();
+    }
+}
+
+// While the records wait for the lock, the window closed or a signal that
+// ends the program ends it at once: with status 1, saying the records could
+// not be written, and the log as it was.
+TEST_F(Games, EndingWhileTheLogIsLockedSaysTheRecordsWereNotWritten) {
+    const std::string old = Record("Player 2 - Winner!", 3, 300, 1, 19);
+    const struct {
+        const char* what;
+        long long at_ms;
+        void (*end)();
+    } cases[] = {
+        {"SIGTERM during Game Over", 500, [] { raise(SIGTERM); }},
+        {"SIGHUP with the results shown", 3000, [] { raise(SIGHUP); }},
+        {"SIGINT with the results shown", 3000, [] { raise(SIGINT); }},
+        {"the window closed with the results shown", 3000, [] { platform::end_if_append_waits(true); }},
+    };
+    const std::string says = "^" + support::FullPath("Results.txt") +
+                             ": Locked by another program; the game's records could not be written\n$";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            std::ofstream log("Results.txt", std::ios::binary);
+            log << old;
+        }
+        OtherProgramsLock other;
+        ASSERT_TRUE(other.held());
+        const auto play = [&] {
+            int d = DETECT, m = 0;
+            initgraph(&d, &m, "");
+            Script(twin, {{10, nullptr, "q"}, {c.at_ms, c.end, ""}, {20000, nullptr, "z"}});
+            PlayAlone();
+        };
+        EXPECT_EXIT(play(), ::testing::ExitedWithCode(1), says);
+        EXPECT_EQ(Log(), old);
+    }
+    // With nothing waiting, the window closed ends the program as always.
+    EXPECT_FALSE(platform::append_waits());
+    platform::end_if_append_waits(true);
 }
 
 TEST_F(Games, QDuringThePauseDoesNotSkipTheResults) {

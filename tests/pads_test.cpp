@@ -91,6 +91,42 @@ TEST(PadPlayers, StickAndDpadHoldOneDirectionThatRepeatsUntilLetGo) {
     EXPECT_EQ(Drain(), "135");
 }
 
+// A press on a pad or a touch screen easily lasts half a second: held, a
+// drop, a turn or a choice must still come once, while moves repeat.
+TEST(PadPlayers, OnlyMovesAndTheMenusHighlightRepeatWhileHeld) {
+    const struct {
+        void (*use)();
+        PadControl control;
+        std::string held_for_a_second;
+    } cases[] = {
+        {UsePadsForOneHuman, PadUp, " "},
+        {UsePadsForOneHuman, PadY, " "},
+        {UsePadsForOneHuman, PadA, "x"},
+        {UsePadsForOneHuman, PadB, std::string("\0H", 2)},
+        {UsePadsForOneHuman, PadLeft, std::string("\0K\0K\0K", 6)},
+        {UsePadsForOneHuman, PadDown, std::string("\0P\0P\0P", 6)},
+        {UsePadsForTwoHumans, PadUp, "x"},
+        {UsePadsForTwoHumans, PadRight, "ddd"},
+        {UsePadsForMenu, PadDown, std::string("\0P\0P\0P", 6)},
+        {UsePadsForMenu, PadA, "\r"},
+        {UsePadsForDifficulty, PadDown, "2"},
+        {UsePadsForAnyKey, PadB, "\r"},
+    };
+    for (const auto& c : cases) {
+        reset_device();
+        KeyRepeat repeat;
+        repeat.set_timing(500, 250);
+        PadPlayers pads(&repeat);
+        c.use();
+        pads.connected(1);
+        pads.control(1, c.control, true, 0);
+        for (long long t = 0; t < 1000000; t += 10000)
+            repeat.emit_due(t);
+        pads.control(1, c.control, false, 1000000);
+        EXPECT_EQ(Drain(), c.held_for_a_second) << "control " << c.control;
+    }
+}
+
 TEST(PadPlayers, AStickPressesPastItsLineAndLetsGoOnlyWellInside) {
     reset_device();
     KeyRepeat repeat;
@@ -161,14 +197,12 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     UsePadsForMenu();
     Tap(&pads, 1, PadStart);
     EXPECT_EQ(Drain(), "\r");
-    EXPECT_FALSE(pads.take_pause_request());
+    EXPECT_FALSE(pause.active());
 
     UsePadsForOneHuman();
     Tap(&pads, 1, PadStart);
     EXPECT_EQ(Drain(), "");
-    EXPECT_TRUE(pads.take_pause_request());
-    EXPECT_FALSE(pads.take_pause_request());  // asked once
-    pause.start();
+    EXPECT_TRUE(pause.active());
     pads.control(1, PadLeft, true, 0, true);  // the stick is pushed
     pads.control(1, PadLeft, false, 0, true);
     EXPECT_TRUE(pause.active());
@@ -179,9 +213,8 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     EXPECT_EQ(Drain(), "x");
 
     pause.start();
-    Tap(&pads, 1, PadStart);  // Start resumes, and asks for no new pause
+    Tap(&pads, 1, PadStart);  // Start resumes, and starts no new pause
     EXPECT_FALSE(pause.active());
-    EXPECT_FALSE(pads.take_pause_request());
 
     // A button held as the pause ends it gives nothing when let go, nor
     // repeats.
@@ -194,12 +227,13 @@ TEST(PadPlayers, StartPausesTheGamesAndAnyButtonResumes) {
     UsePadsForTwoHumans();
     pads.connected(2);
     Tap(&pads, 2, PadStart);  // either player pauses
-    EXPECT_TRUE(pads.take_pause_request());
+    EXPECT_TRUE(pause.active());
+    Tap(&pads, 2, PadA);
     UsePadsForAnyKey();  // the results: Start leaves them as any button does
     Tap(&pads, 2, PadStart);
     Tap(&pads, 1, PadX);
     EXPECT_EQ(Drain(), "\r\r");
-    EXPECT_FALSE(pads.take_pause_request());
+    EXPECT_FALSE(pause.active());
 }
 
 class PadGames : public ::testing::Test {

@@ -6,18 +6,27 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/headless/twin.h"
@@ -251,13 +260,13 @@ TEST(AppendRecord, SignalDuringTheAppendEndsTheProgramAfterIt) {
 // or ext2 in a file, which cannot.
 class SmallDisk {
 public:
-    SmallDisk(const support::ScratchFolder& scratch, const char* type)
+    SmallDisk(const support::ScratchFolder& scratch, const char* type, const char* tmpfs_size = "8k")
         : folder(scratch.path() + "/" + type), mounted(false) {
         if (getuid() != 0 || mkdir(folder.c_str(), 0755) != 0) {
             return;
         }
         if (std::string(type) == "tmpfs") {
-            mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=8k") == 0;
+            mounted = mount("tmpfs", folder.c_str(), "tmpfs", 0, (std::string("size=") + tmpfs_size).c_str()) == 0;
         } else {
             const std::string image = folder + ".img";
             const std::string make = "truncate -s 256k " + image + " && mkfs.ext2 -q -F -m 0 -b 1024 " + image +
@@ -314,6 +323,153 @@ TEST(AppendRecord, FullDiskLeavesTheLogAsItWasAndKeepsAnotherCopysRecord) {
         EXPECT_EQ(error, "No space left on device");
         EXPECT_EQ(other.wait(), 0);
         EXPECT_EQ(ReadFile(Log), filler + OldBytes);
+        ASSERT_EQ(chdir(scratch.path().c_str()), 0);
+    }
+}
+
+// What one write() of the append to the log does, in the order the append
+// makes them: writes `take` bytes of what it was given (all of them when
+// take is past their end) and returns that, or, with `error`, writes nothing
+// and fails with it. `other` is appended first by a writer that ignores
+// the lock (through a file description of its own).
+struct WriteStep {
+    size_t take;
+    std::string other;
+    int error;
+};
+const size_t All = static_cast<size_t>(-1);
+
+// Runs append_record(Log, Record) in a child whose writes to the log follow
+// the script, as a file system that stops short or fails would make them:
+// seccomp hands each write() on the log to a thread of the child's own,
+// which does the write itself (in part, or not at all) and gives the
+// result. The child's exit status: 0 when the append failed, 1 when it
+// succeeded, 2 when the script could not be set up.
+int AppendWithScriptedWrites(const std::vector<WriteStep>& script) {
+    const pid_t child = fork();
+    if (child != 0) {
+        int status = -1;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 3;
+    }
+    const int other = open(Log, O_WRONLY | O_APPEND);
+    // The log's descriptor will be this one, the lowest free, once let go.
+    const int log_fd = open("/dev/null", O_RDONLY);
+    if (other < 0 || log_fd < 0) {
+        _exit(2);
+    }
+    struct sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_write, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(struct seccomp_data, args[0])),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<unsigned>(log_fd), 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    struct sock_fprog program;
+    program.len = sizeof(filter) / sizeof(filter[0]);
+    program.filter = filter;
+    // The thread starts before the filter, which thus leaves its writes alone.
+    volatile int listener = -1;
+    std::thread writer([&] {
+        while (listener < 0) {
+            usleep(1000);
+        }
+        for (size_t i = 0;; i++) {
+            struct seccomp_notif call;
+            std::memset(&call, 0, sizeof(call));
+            if (ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &call) != 0) {
+                _exit(2);
+            }
+            const WriteStep step = i < script.size() ? script[i] : WriteStep{All, "", 0};
+            if (!step.other.empty() && write(other, step.other.data(), step.other.size()) < 0) {
+                _exit(2);
+            }
+            struct seccomp_notif_resp result;
+            std::memset(&result, 0, sizeof(result));
+            result.id = call.id;
+            if (step.error != 0) {
+                result.error = -step.error;
+            } else {
+                const char* bytes = reinterpret_cast<const char*>(call.data.args[1]);
+                const size_t n = std::min<size_t>(step.take, call.data.args[2]);
+                result.val = write(static_cast<int>(call.data.args[0]), bytes, n);
+            }
+            ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &result);
+        }
+    });
+    writer.detach();
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        _exit(2);
+    }
+    const int fd =
+        static_cast<int>(syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+    if (fd < 0) {
+        _exit(2);
+    }
+    listener = fd;
+    close(log_fd);
+    std::string error;
+    _exit(platform::append_record(Log, Record, &error) ? 1 : 0);
+}
+
+// Blocks the file system gives a file of these bytes, written as the log was.
+long long BlocksOf(const std::string& bytes) {
+    Write("copy.txt", bytes);
+    struct stat st;
+    const long long blocks = stat("copy.txt", &st) == 0 ? st.st_blocks : -1;
+    std::remove("copy.txt");
+    return blocks;
+}
+
+long long BlocksOfLog() {
+    struct stat st;
+    return stat(Log, &st) == 0 ? st.st_blocks : -1;
+}
+
+// A write that stops short or fails takes back exactly the bytes this
+// append wrote, and only while they end the log: a writer that ignores the
+// lock (or a file system without locks) may have put bytes after them,
+// which stay. The room reserved beyond the end is given back, past the end
+// as it is then, so that no byte of such a writer is lost or cleared.
+TEST(AppendRecord, FailedWriteTakesBackExactlyItsOwnBytesAndRoom) {
+    support::ScratchFolder scratch;
+    ASSERT_TRUE(scratch.ready());
+    // The log fills its last block, so that the room reserved takes one more.
+    const std::string old_log = std::string(4096 - OldBytes.size(), 'x') + OldBytes;
+    const std::string mine = Record.substr(0, 10);
+    const std::string theirs = "\nsomeone else's line\n";
+    const struct {
+        const char* what;
+        std::vector<WriteStep> script;
+        std::string log;
+    } cases[] = {
+        {"the first byte fails", {{0, "", EIO}}, old_log},
+        {"stops short, then fails", {{10, "", 0}, {0, "", ENOSPC}}, old_log},
+        {"another writer appends before the first byte fails", {{0, theirs, EIO}}, old_log + theirs},
+        {"another writer appends after the bytes it wrote", {{10, "", 0}, {0, theirs, EIO}}, old_log + mine + theirs},
+        {"another writer appends between two parts, then it fails",
+         {{10, "", 0}, {5, theirs, 0}, {0, "", EIO}},
+         old_log + mine + theirs + Record.substr(10, 5)},
+        {"the whole record in two parts", {{10, "", 0}}, old_log + Record},
+    };
+    std::vector<std::string> places = {scratch.path()};
+    SmallDisk tmpfs(scratch, "tmpfs", "64k");
+    if (tmpfs.ready()) {
+        places.push_back(tmpfs.folder);
+    }
+    for (const std::string& place : places) {
+        ASSERT_EQ(chdir(place.c_str()), 0);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(place + ": " + c.what);
+            Write(Log, old_log);
+            const bool fails = c.log != old_log + Record;
+            ASSERT_EQ(AppendWithScriptedWrites(c.script), fails ? 0 : 1);
+            // What follows the first block, where the cases differ.
+            EXPECT_EQ(ReadFile(Log).substr(4096), c.log.substr(4096));
+            EXPECT_EQ(ReadFile(Log).substr(0, 4096), old_log);
+            EXPECT_EQ(BlocksOfLog(), BlocksOf(c.log));
+        }
         ASSERT_EQ(chdir(scratch.path().c_str()), 0);
     }
 }

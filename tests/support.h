@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/font.h"
 #include "platform/headless/twin.h"
 
 namespace support {
@@ -39,6 +40,31 @@ inline std::vector<long long> ChangeTimes(const platform::HeadlessTwin& twin, in
         }
     }
     return times;
+}
+
+// The text of count 8 x 8 characters drawn from (x, y) on, read back by
+// their glyphs whatever their colour: '?' where a cell holds no character.
+inline std::string ScreenText(const platform::HeadlessTwin& twin, int x, int y, int count) {
+    std::string text;
+    for (int i = 0; i < count; i++) {
+        unsigned char rows[8];
+        for (int r = 0; r < 8; r++) {
+            rows[r] = 0;
+            for (int c = 0; c < 8; c++)
+                if (twin.pixel(x + 8 * i + c, y + r) != 0)
+                    rows[r] |= static_cast<unsigned char>(0x80 >> c);
+        }
+        char found = '?';
+        for (int ch = 32; ch < 127 && found == '?'; ch++) {
+            bool same = true;
+            for (int r = 0; r < 8 && same; r++)
+                same = platform::Font8x8[ch][r] == rows[r];
+            if (same)
+                found = static_cast<char>(ch);
+        }
+        text += found;
+    }
+    return text;
 }
 
 inline bool ScreenBlack(const platform::HeadlessTwin& twin) { return Count(twin, 0, 0, 0, 640, 480) == 640 * 480; }

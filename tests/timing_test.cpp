@@ -184,6 +184,24 @@ TEST(Timing, StepsFallInTheirHundredthWhateverKeysCome) {
         // due at once when the program goes on.
         {"a long pause across midnight", Alone, 23, 58, 0, 0, {{1000, "", 250000}}, 253000, Solo, {0, 251000, 252500}},
         {"a long pause within the day", Alone, 12, 0, 0, 0, {{1000, "", 400000}}, 403000, Solo, {0, 401000, 402500}},
+        // Gaps since the last step whose 16-bit count wraps round to a small
+        // number (0 for 655.36 s, 1310.72 s, and 547.84 s across midnight):
+        // long gaps, due the moment the program goes on.
+        {"a pause of 327.68 s", Alone, 12, 0, 0, 0, {{1000, "", 326680}}, 330000, Solo, {0, 327680, 329180}},
+        {"a pause of 655.36 s", Alone, 12, 0, 0, 0, {{1000, "", 654360}}, 658000, Solo, {0, 655360, 656860}},
+        {"a pause of 655.40 s", Alone, 12, 0, 0, 0, {{1000, "", 654400}}, 658000, Solo, {0, 655400, 656900}},
+        {"a pause of 700 s", Alone, 12, 0, 0, 0, {{1000, "", 699000}}, 702000, Solo, {0, 700000, 701500}},
+        {"a pause of 1310.72 s", Alone, 12, 0, 0, 0, {{1000, "", 1309720}}, 1313000, Solo, {0, 1310720, 1312220}},
+        {"a pause of 547.84 s across midnight",
+         Alone,
+         23,
+         58,
+         0,
+         0,
+         {{1000, "", 546840}},
+         550000,
+         Solo,
+         {0, 547840, 549340}},
     };
     support::ScratchFolder scratch;
     ASSERT_TRUE(scratch.ready());

@@ -27,6 +27,7 @@ const WebKeyEvent Backslash = {"\\", "Backslash", false, false, false};
 const WebKeyEvent Slash = {"/", "Slash", false, false, false};
 const WebKeyEvent Shift = {"Shift", "ShiftLeft", false, false, false};
 const WebKeyEvent F11 = {"F11", "F11", false, false, false};
+const WebKeyEvent PauseKey = {"Pause", "Pause", false, false, false};
 
 // Every 10 ms from from_ms to to_ms, as the page's waits would.
 std::string RunUntil(WebInput* input, int from_ms, int to_ms) {
@@ -41,7 +42,8 @@ TEST(WebInput, TwoHeldKeysBothRepeatAndTheBrowsersRepeatsAreIgnored) {
     input.key_down(KeyA, false, 0);
     input.key_down(ArrowRight, false, 100000);
     for (int ms = 110; ms < 250; ms += 30) {
-        input.key_down(ArrowRight, true, ms * 1000LL);  // the browser repeats only the last key
+        // The browser repeats only the last key held; it must not scroll.
+        EXPECT_FALSE(input.key_down(ArrowRight, true, ms * 1000LL).browser_keeps);
     }
     EXPECT_EQ(Drain(), std::string("a\0M", 3));
     EXPECT_EQ(input.next_due_us(), 250000);
@@ -83,13 +85,15 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
         {"a control", [](WebInput* in) { in->touch(0, platform::PadLeft, true, 0); }},
         {"a pad's button", [](WebInput* in) { in->pad_button(0, 0, true, 0); }},
         {"a tap", [](WebInput* in) { in->tap(); }},
+        {"a button of the page", [](WebInput* in) { in->button_key(platform::hid::F3); }},
     };
     for (const Press& p : presses) {
         input.start_pause();
-        input.key_down(F11, false, 0);    // fullscreen, still paused
-        input.key_down(KeyA, true, 0);    // the browser's repeat of a key held
-        input.key_down(Shift, false, 0);  // a modifier, held for something else
-        input.pad_axis(0, 0, -1.0, 0);    // a stick moving
+        EXPECT_TRUE(input.key_down(F11, false, 0).toggles_fullscreen);  // fullscreen, still paused
+        EXPECT_FALSE(input.key_down(F11, true, 0).toggles_fullscreen);  // not at the browser's repeat
+        input.key_down(KeyA, true, 0);                                  // the browser's repeat of a key held
+        EXPECT_TRUE(input.key_down(Shift, false, 0).browser_keeps);     // a modifier, held for something else
+        input.pad_axis(0, 0, -1.0, 0);                                  // a stick moving
         EXPECT_TRUE(input.paused()) << p.what;
         p.press(&input);
         EXPECT_FALSE(input.paused()) << p.what;
@@ -99,16 +103,31 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
     }
     input.touch(0, platform::PadA, true, 0);
     EXPECT_EQ(Drain(), "x");
+    // Not paused, the page's button types its key once, held by nobody.
+    input.button_key(platform::hid::F3);
+    EXPECT_EQ(Drain(), std::string("\0=", 2));
+    EXPECT_EQ(RunUntil(&input, 0, 1000).find('='), std::string::npos);
 
-    // Start on the controls or a pad asks for the pause in a game.
-    for (const Press& start :
-         {Press{"the controls' Start", [](WebInput* in) { in->touch(0, platform::PadStart, true, 0); }},
-          Press{"a pad's Start", [](WebInput* in) { in->pad_button(0, 9, true, 0); }}}) {
+    // Start on the controls or a pad, the Pause key, and the page losing the
+    // focus or going out of sight start the pause in a game; gaining them
+    // back ends none.
+    const Press starts[] = {
+        {"the controls' Start", [](WebInput* in) { in->touch(0, platform::PadStart, true, 0); }},
+        {"a pad's Start", [](WebInput* in) { in->pad_button(0, 9, true, 0); }},
+        {"the Pause key", [](WebInput* in) { in->key_down(PauseKey, false, 0); }},
+        {"the focus going", [](WebInput* in) { in->focus_changed(false); }},
+        {"the page hidden", [](WebInput* in) { in->visibility_changed(false); }},
+    };
+    for (const Press& start : starts) {
         start.press(&input);
-        EXPECT_TRUE(input.take_pause_request()) << start.what;
+        EXPECT_TRUE(input.paused()) << start.what;
         EXPECT_EQ(Drain(), "") << start.what;
         input.touch(0, platform::PadStart, false, 0);
         input.pad_button(0, 9, false, 0);
+        input.focus_changed(true);
+        input.visibility_changed(true);
+        EXPECT_TRUE(input.paused()) << start.what;
+        input.tap();
     }
 }
 

@@ -32,6 +32,8 @@ TEST(WebKeys, GiveTheWindowsBytesAndLeaveTheBrowsersShortcuts) {
         {"Escape", "Escape", false, false, false, platform::KeyBytes, "\x1b", false},
         {"F1", "F1", false, false, false, platform::KeyBytes, std::string("\0;", 2), true},
         {"F12", "F12", false, false, false, platform::KeyBytes, std::string("\0\x86", 2), true},
+        // F3 opens the best results rather than the browser's search.
+        {"F3", "F3", false, false, false, platform::KeyBytes, std::string("\0=", 2), false},
         // Characters come from the key's text, so layouts and Shift work.
         {"x", "KeyX", false, false, false, platform::KeyBytes, "x", false},
         {"X", "KeyX", false, false, false, platform::KeyBytes, "X", false},

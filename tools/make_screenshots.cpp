@@ -5,8 +5,9 @@
 //
 // Usage: make_screenshots OUTDIR   (run it in a scratch folder: the games
 // append to Results.txt there)
-// Writes menu.png, computer.png, friend.png and results.png.
+// Writes menu.png, computer.png, friend.png, results.png and bests.png.
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "playfield/cfield.h"
 #include "playfield/cpiece.h"
 #include "png_writer.h"
+#include "shell/brixelai.h"
 #include "shell/games.h"
 #include "shell/menu.h"
 
@@ -224,6 +226,63 @@ static bool FriendSession(Pictures& pictures) {
     return Close(twin, "two-player");
 }
 
+// One record as the game writes it, figures that go together: rows cleared,
+// a score of 100 to 250 a row, the level those rows reach.
+static std::string MadeRecord(const char* name, int lines, int pace) {
+    const int score = lines * (100 + std::rand() % 7 * 25);
+    const int level = lines / 10 + 1 > 11 ? 11 : lines / 10 + 1;
+    char text[300];
+    std::snprintf(text, sizeof(text),
+                  "\n%s\nTotal Lines : %d\nFinal Score : %d\nFinal Level : %d\nPieces Placed : %d\n", name, lines,
+                  score, level, lines * 5 / 2 + 20 + std::rand() % 15);
+    std::string record = text;
+    if (pace >= 0) {
+        std::snprintf(text, sizeof(text), "AI Level : %d ms\n", pace);
+        record += text;
+    }
+    return record;
+}
+
+// F3 on the sessions' games and a season of earlier ones, a player
+// getting better over time.
+static bool BestsSession(Pictures& pictures) {
+    std::srand(7);
+    std::string log;
+    const int paces[4] = {30, 20, 10, 5};
+    for (int i = 0; i < 48; i++) {
+        const int lines = 4 + i / 2 + std::rand() % 18;
+        switch (std::rand() % 4) {
+            case 0:
+                log += MadeRecord("Player", lines, -1);
+                break;
+            case 1:
+                log += MadeRecord("Player 1 - Winner!", lines, -1) + MadeRecord("Player 2 - Loser!", lines / 2, -1);
+                break;
+            default:
+                log += MadeRecord("Player 1 - Loser!", lines, -1) +
+                       MadeRecord("AI - Winner!", lines + 5, paces[std::rand() % 4]);
+                break;
+        }
+    }
+    FILE* f = std::fopen("Results.txt", "ab");
+    if (f == nullptr || std::fwrite(log.data(), 1, log.size(), f) != log.size() || std::fclose(f) != 0) {
+        std::fprintf(stderr, "make_screenshots: cannot write Results.txt\n");
+        return false;
+    }
+    platform::HeadlessTwin twin;
+    twin.set_time_of_day(20, 15, 0, 0);
+    twin.keys(std::string("\0=", 2), 500);
+    twin.call([&] { pictures.Save(twin, "bests.png"); }, 100);
+    twin.keys(" ", 10);
+    twin.keys("q", 100);
+    BrixelMain();
+    if (twin.ran_dry() || !twin.script_done()) {
+        std::fprintf(stderr, "make_screenshots: the best results session did not go as scripted\n");
+        return false;
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
@@ -233,5 +292,6 @@ int main(int argc, char** argv) {
     bool ok = MenuSession(pictures);
     ok = ComputerSession(pictures) && ok;
     ok = FriendSession(pictures) && ok;
+    ok = BestsSession(pictures) && ok;
     return ok && pictures.AllMade() ? 0 : 1;
 }

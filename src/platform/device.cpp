@@ -1,5 +1,7 @@
 #include "device.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -194,6 +196,10 @@ void KeyQueue::clear() {
 }
 
 static void set_defaults(Device& dev) {
+    if (dev.waiting.fd >= 0) {
+        ::close(dev.waiting.fd);
+    }
+    dev.waiting = WaitingAppend();
     dev.screen.clear();
     dev.keys.clear();
     dev.color = 15;
@@ -212,6 +218,9 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.sound.on = false;
+    dev.sound.hushed = false;
+    dev.results_note.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;

@@ -9,6 +9,7 @@
 
 #include "clock.h"
 #include "face.h"
+#include "sound.h"
 
 namespace platform {
 
@@ -108,6 +109,15 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // Sound was turned on or off (device().sound.on): a face opens its
+    // sound device while on and closes it when off, as it does when it
+    // opens and closes itself.
+    virtual void sound_changed() {}
+    // Plays the tune of event now; called only while sound is on.
+    virtual void play_sound(SoundEvent event) { (void)event; }
+    // What the notes over the picture say changed beside the face's own
+    // (an append began or stopped waiting for the log: records.h).
+    virtual void notes_changed() {}
     // Holds the program as the face's own pause does (pause.h), until the
     // player is back; a face without one returns at once.
     virtual void hold() {}
@@ -133,6 +143,20 @@ struct WindowSettings {
     int icon_height;
 };
 
+// Sound as game code set it (sound.h).
+struct SoundSettings {
+    bool on;
+    bool hushed;
+};
+
+// Bytes of an append that wait while another program holds the log's lock
+// (records.h): the log stays open, to be locked and appended to.
+struct WaitingAppend {
+    int fd = -1;  // -1: nothing waits
+    std::string path;
+    std::string bytes;
+};
+
 struct Device {
     Device();
     FrameBuffer screen;
@@ -146,12 +170,15 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    SoundSettings sound;
+    std::string results_note;  // face.h: shown over the picture while not empty
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
     bool due_set;
     long long due;
     bool byte_read;
+    WaitingAppend waiting;
     Host* host;        // the face in use; the window unless a test installed one
     Host* owned_host;  // created here when nothing was installed
     // While a game runs, the host that records or plays back its stream

@@ -27,6 +27,8 @@ void set_window_icon(const uint32_t* rgba, int width, int height) {
     }
 }
 
+void set_results_note(const std::string& text) { device().results_note = text; }
+
 void set_pad_maps(const PadMap* first, const PadMap* second) {
     Device& dev = device();
     dev.pads.two_sides = second != nullptr;

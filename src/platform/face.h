@@ -15,15 +15,23 @@ void set_window_options(bool fullscreen, int scale);
 // for windows opened later.
 void set_window_icon(const uint32_t* rgba, int width, int height);
 
+// A note over the results of the game just ended, saying which best it beat
+// ("" for none). The face shows it over the picture, as it shows the pause,
+// until the game changes it.
+void set_results_note(const std::string& text);
+
 // A game pad's controls, named as on an Xbox pad (SDL's controller database
 // names every known pad that way). The left stick counts as the D-pad.
 enum PadControl { PadUp, PadDown, PadLeft, PadRight, PadA, PadB, PadX, PadY, PadBack, PadStart, PadControlCount };
 
-// The key bytes each control gives, "" for none; a held control repeats
-// them as a held key would. With start_pauses, Start gives no bytes but
-// pauses the program as the Pause key does (in the games).
+// The key bytes each control gives, "" for none. A held control repeats
+// them as a held key would only where `repeats` says so: a press held on a
+// pad or a touch screen lasts long enough to repeat, so a drop, a turn or a
+// choice would come twice or more. With start_pauses, Start gives no bytes
+// but pauses the program as the Pause key does (in the games).
 struct PadMap {
     std::string bytes[PadControlCount];
+    bool repeats[PadControlCount] = {};
     bool start_pauses = false;
 };
 

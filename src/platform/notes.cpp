@@ -52,7 +52,7 @@ std::vector<std::string> wrap(const std::string& text, int width) {
     return lines;
 }
 
-NoteBox make_box(const char* text, int colour, int size, const PictureScale& picture) {
+NoteBox make_box(const std::string& text, int colour, int size, const PictureScale& picture) {
     NoteBox box;
     box.size = size;
     box.colour = colour;
@@ -88,6 +88,22 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
             // A picture too small for both in their places: below the other.
             box.y = std::max(box.y, boxes.back().y + boxes.back().h + Margin * size);
         }
+        boxes.push_back(box);
+    }
+    // Along the bottom, clear of the figures the results show: the locked
+    // log's note lowest, the best beaten above it; a picture too small for
+    // them in their places puts them below the notes above.
+    const int clear_of = boxes.empty() ? picture.top() : boxes.back().y + boxes.back().h + Margin * size;
+    int bottom = picture.top() + picture.height() - Margin * size;
+    if (state.log_locked) {
+        NoteBox box = make_box(LogLockedNote, 14, size, picture);
+        box.y = std::max(bottom - box.h, clear_of);
+        bottom = box.y - Margin * size;
+        boxes.push_back(box);
+    }
+    if (!state.results.empty()) {
+        NoteBox box = make_box(state.results, 10, size, picture);
+        box.y = std::max(bottom - box.h, clear_of);
         boxes.push_back(box);
     }
     return boxes;

@@ -12,7 +12,7 @@ const int StickRelease = 12000;
 
 }  // namespace
 
-PadPlayers::PadPlayers(KeyRepeat* r, Pause* p) : repeat(r), pause(p), generation(-1), pause_requested(false) {}
+PadPlayers::PadPlayers(KeyRepeat* r, Pause* p) : repeat(r), pause(p), generation(-1) {}
 
 PadPlayers::Pad* PadPlayers::find(int pad) {
     for (Pad& p : pads) {
@@ -108,7 +108,9 @@ void PadPlayers::control(int pad, PadControl c, bool down, long long now_us, boo
         return;
     }
     if (c == PadStart && map->start_pauses) {
-        pause_requested = true;
+        if (pause != nullptr) {
+            pause->start();
+        }
         return;
     }
     if (map->bytes[c].empty()) {
@@ -117,7 +119,9 @@ void PadPlayers::control(int pad, PadControl c, bool down, long long now_us, boo
     for (char b : map->bytes[c]) {
         device().keys.push(static_cast<unsigned char>(b));
     }
-    repeat->press(source(pad, c), map->bytes[c], now_us);
+    if (map->repeats[c]) {
+        repeat->press(source(pad, c), map->bytes[c], now_us);
+    }
 }
 
 void PadPlayers::stick(int pad, PadControl minus, PadControl plus, int value, long long now_us) {

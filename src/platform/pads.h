@@ -3,10 +3,9 @@
 // shell set (face.h) and repeat while held, like keys.
 //
 // Pads also pause. Where the map says so (the games), Start gives no bytes
-// but asks for a pause: after handing pad events over, the face asks
-// take_pause_request() and, when true, starts its pause as for the Pause
-// key. While the face's Pause is active, pads type nothing: a button going
-// down ends the pause and is dropped, a stick is only followed (pause.h).
+// but starts the face's Pause, as the Pause key does. While it is active,
+// pads type nothing: a button going down ends the pause and is dropped, a
+// stick is only followed (pause.h).
 #pragma once
 
 #include <vector>
@@ -46,13 +45,6 @@ public:
     // screen's bytes).
     void follow_maps();
 
-    // True once after Start asked for a pause; the face then pauses.
-    bool take_pause_request() {
-        const bool asked = pause_requested;
-        pause_requested = false;
-        return asked;
-    }
-
 private:
     struct Pad {
         int id;
@@ -70,7 +62,6 @@ private:
     Pause* pause;
     std::vector<Pad> pads;
     int generation;
-    bool pause_requested;
 };
 
 }  // namespace platform

@@ -4,6 +4,9 @@ namespace platform {
 
 const char* const PausedNote = "Paused - press any key to go on";
 const char* const CapsLockNote = "Caps Lock is on: x does not turn and q does not end a game";
+const char* const LogLockedNote = "Results.txt is locked by another program: the game waits to write its records";
+const char* const GameTitle = "Brixel AI";
+const char* const PausedTitle = "Brixel AI (paused)";
 
 bool Pause::take(PauseInput input) {
     if (!paused) {
@@ -13,6 +16,47 @@ bool Pause::take(PauseInput input) {
         paused = false;
     }
     return true;
+}
+
+PauseKeyUse Pause::key_down(KeyAction action, bool repeat, int usage) {
+    if (repeat) {
+        return KeyRepeated;  // it ends no pause either
+    }
+    if (action == KeyToggleFullscreen) {
+        return KeyForFullscreen;
+    }
+    if (take(is_modifier_key(usage) ? PauseModifierKey : PauseKey)) {
+        return KeyForPause;
+    }
+    if (action == KeyPause) {
+        start();
+        return KeyStartsPause;
+    }
+    return KeyForGame;
+}
+
+void Pause::focus_changed(bool focused) {
+    if (!focused) {
+        start();
+    }
+}
+
+void Pause::visibility_changed(bool visible) {
+    if (!visible) {
+        start();
+    }
+}
+
+void Pause::hold(KeyRepeat* repeat, PauseFace* face) {
+    if (!paused) {
+        return;
+    }
+    repeat->release_all();
+    face->show_pause();
+    while (paused) {
+        face->wait_in_pause();
+    }
+    face->show_pause();
 }
 
 }  // namespace platform

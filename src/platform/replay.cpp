@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "device.h"
 #include "signals.h"
@@ -33,6 +34,8 @@ const int QuickPasses = 64;
 const long long LongestWait = 200;
 
 // In front of the face while a game runs: the game's clock is this one's.
+// Everything else goes to the face: an operation a Host gains must be passed
+// on here too.
 class StreamHost : public Host {
 public:
     StreamHost() : face(nullptr), clock(0) {}
@@ -43,6 +46,9 @@ public:
     int console_getch() override { return face->console_getch(); }
     bool persist_files(std::string* error) override { return face->persist_files(error); }
     void icon_changed() override { face->icon_changed(); }
+    void sound_changed() override { face->sound_changed(); }
+    void play_sound(SoundEvent event) override { face->play_sound(event); }
+    void notes_changed() override { face->notes_changed(); }
     void hold() override { face->hold(); }
     std::string replay_folder() override { return face->replay_folder(); }
     long long clock_hundredths() override { return clock; }
@@ -116,7 +122,7 @@ public:
             *why = "the game waited outside its loop";
             return Unrecorded;
         }
-        *recorded = stream;
+        *recorded = std::move(stream);
         return Recorded;
     }
 
@@ -282,15 +288,22 @@ private:
     int quick;
 };
 
-std::string reason(int err) { return std::strerror(err); }
+// Says what could not be done with which file, and why (an errno value, or
+// 0 when `why` says it).
+bool failed(std::string* error, const char* what, const std::string& path, int err, const char* why = "") {
+    *error = what;
+    *error += path;
+    *error += err != 0 ? ": " : why;
+    *error += err != 0 ? std::strerror(err) : "";
+    return false;
+}
 
 // Makes the folder and those above it that are missing, for the user alone.
 bool make_folders(const std::string& path, std::string* error) {
     for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
         if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
-            *error = "cannot make " + part + ": " + reason(errno);
-            return false;
+            return failed(error, "cannot make ", part, errno);
         }
         if (slash == std::string::npos) {
             break;
@@ -298,8 +311,7 @@ bool make_folders(const std::string& path, std::string* error) {
     }
     struct stat st;
     if (stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        *error = path + " is not a folder";
-        return false;
+        return failed(error, "", path, 0, " is not a folder");
     }
     return true;
 }
@@ -373,11 +385,9 @@ bool give_name(const std::string& folder, const std::string& temp, const std::st
                 return true;
             }
         }
-        *error = "cannot name " + wanted + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot name ", wanted, errno);
     }
-    *error = "every name for it in " + folder + " is taken";
-    return false;
+    return failed(error, "every name for it is taken in ", folder, 0);
 }
 
 // Removes the oldest replays (by name, which is their date) beyond the
@@ -385,8 +395,7 @@ bool give_name(const std::string& folder, const std::string& temp, const std::st
 bool remove_oldest(const std::string& folder, std::string* error) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) {
-        *error = "cannot list " + folder + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot list ", folder, errno);
     }
     std::vector<std::string> names;
     for (dirent* entry = readdir(dir); entry != nullptr; entry = readdir(dir)) {
@@ -397,13 +406,18 @@ bool remove_oldest(const std::string& folder, std::string* error) {
         }
     }
     closedir(dir);
-    std::sort(names.begin(), names.end());
-    for (size_t i = 0; i + KeptReplays < names.size(); i++) {
-        const std::string path = folder + "/" + names[i];
-        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
-            *error = "cannot remove the old replay " + path + ": " + reason(errno);
-            return false;
+    while (names.size() > KeptReplays) {
+        size_t oldest = 0;
+        for (size_t i = 1; i < names.size(); i++) {
+            if (names[i] < names[oldest]) {
+                oldest = i;
+            }
         }
+        const std::string path = folder + "/" + names[oldest];
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            return failed(error, "cannot remove the old replay ", path, errno);
+        }
+        names.erase(names.begin() + static_cast<long>(oldest));
     }
     return true;
 }
@@ -482,8 +496,7 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
         return true;
     }
     if (folder[0] != '/') {
-        *error = "the folder for replays, " + folder + ", is not a full path";
-        return false;
+        return failed(error, "the folder for replays is not a full path: ", folder, 0);
     }
     if (!make_folders(folder, error)) {
         return false;
@@ -494,15 +507,14 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
     std::string temp = folder + "/.new-replay-XXXXXX";
     const int fd = mkostemp(&temp[0], O_CLOEXEC);
     if (fd < 0) {
-        *error = "cannot write in " + folder + ": " + reason(errno);
-        return false;
+        return failed(error, "cannot write in ", folder, errno);
     }
     const bool written = write_all(fd, stream_text(stream));
     const int write_errno = errno;
     const bool closed = ::close(fd) == 0;
     bool kept = false;
     if (!written || !closed) {
-        *error = "cannot write " + temp + ": " + reason(!written ? write_errno : errno);
+        failed(error, "cannot write ", temp, !written ? write_errno : errno);
     } else {
         kept = give_name(folder, temp, stream.game.mode, path, error);
     }

@@ -77,6 +77,8 @@ EndingSignalsHeld::EndingSignalsHeld() {
     }
 }
 
+int EndingSignalsHeld::arrived() const { return held_signal; }
+
 EndingSignalsHeld::~EndingSignalsHeld() {
     for (int sig = 1; sig < NSIG; sig++) {
         if (held[sig]) {

@@ -21,6 +21,8 @@ class EndingSignalsHeld {
 public:
     EndingSignalsHeld();
     ~EndingSignalsHeld();
+    // The signal held back so far, or 0.
+    int arrived() const;
 
 private:
     EndingSignalsHeld(const EndingSignalsHeld&);

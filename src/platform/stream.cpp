@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,6 +16,7 @@ namespace {
 const char Magic[] = "brixel-ai replay ";
 const int HundredthsPerDay = 24 * 360000;
 const int MaxModeLetters = 16;
+const int MaxWords = 2 + MaxGameValues + 1;
 
 void append_line(std::string* text, const char* format, int a, int b = 0, int c = 0) {
     char line[64];
@@ -22,35 +24,51 @@ void append_line(std::string* text, const char* format, int a, int b = 0, int c 
     *text += line;
 }
 
-// One line of the text cut at single spaces; a line from another system
-// may end in CR.
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
-    size_t end = line.size();
-    if (end > 0 && line[end - 1] == '\r') {
+// One line cut at single spaces (a line from another system may end in
+// CR); a line of more words than any has keeps the count only.
+struct Words {
+    const char* at[MaxWords];
+    int length[MaxWords];
+    int count;
+
+    bool is(int i, const char* word) const {
+        return i < count && length[i] == static_cast<int>(std::strlen(word)) &&
+               std::memcmp(at[i], word, length[i]) == 0;
+    }
+};
+
+Words words_of(const char* line, const char* end) {
+    if (end > line && end[-1] == '\r') {
         end--;
     }
-    size_t from = 0;
-    for (size_t i = 0; i <= end; i++) {
-        if (i == end || line[i] == ' ') {
-            words.push_back(line.substr(from, i - from));
-            from = i + 1;
+    Words w;
+    w.count = 0;
+    for (const char* from = line;; from++) {
+        const char* space = static_cast<const char*>(std::memchr(from, ' ', end - from));
+        const char* word_end = space != nullptr ? space : end;
+        if (w.count < MaxWords) {
+            w.at[w.count] = from;
+            w.length[w.count] = static_cast<int>(word_end - from);
         }
+        w.count++;
+        if (space == nullptr) {
+            return w;
+        }
+        from = space;
     }
-    return words;
 }
 
 // A whole number from 0 to limit in decimal digits only.
-bool read_count(const std::string& word, int limit, int* value) {
-    if (word.empty() || word.size() > 10) {
+bool read_count(const char* word, int length, long long limit, int* value) {
+    if (length == 0 || length > 10) {
         return false;
     }
     long long n = 0;
-    for (char c : word) {
-        if (c < '0' || c > '9') {
+    for (int i = 0; i < length; i++) {
+        if (word[i] < '0' || word[i] > '9') {
             return false;
         }
-        n = n * 10 + (c - '0');
+        n = n * 10 + (word[i] - '0');
     }
     if (n > limit) {
         return false;
@@ -59,38 +77,23 @@ bool read_count(const std::string& word, int limit, int* value) {
     return true;
 }
 
-bool read_signed(const std::string& word, int* value) {
-    if (!word.empty() && word[0] == '-') {
-        int n = 0;
-        if (!read_count(word.substr(1), 2147483647, &n)) {
-            return false;
-        }
-        *value = -n;
-        return true;
-    }
-    return read_count(word, 2147483647, value);
-}
-
-bool read_mode(const std::string& word) {
-    if (word.empty() || word.size() > MaxModeLetters) {
+bool read_signed(const char* word, int length, int* value) {
+    const bool minus = length > 0 && word[0] == '-';
+    if (!read_count(word + minus, length - minus, 2147483647, value)) {
         return false;
     }
-    for (char c : word) {
-        if (c < 'a' || c > 'z') {
-            return false;
-        }
-    }
+    *value = minus ? -*value : *value;
     return true;
 }
 
 // HH:MM:SS.CC, two digits each.
-bool read_clock(const std::string& word, int* hundredths) {
-    if (word.size() != 11 || word[2] != ':' || word[5] != ':' || word[8] != '.') {
+bool read_clock(const char* word, int length, int* hundredths) {
+    if (length != 11 || word[2] != ':' || word[5] != ':' || word[8] != '.') {
         return false;
     }
     int part[4];
     for (int i = 0; i < 4; i++) {
-        if (!read_count(word.substr(3 * i, 2), 99, &part[i])) {
+        if (!read_count(word + 3 * i, 2, 99, &part[i])) {
             return false;
         }
     }
@@ -101,63 +104,43 @@ bool read_clock(const std::string& word, int* hundredths) {
     return true;
 }
 
-// The text line by line, each without its line end; false when the last
-// line has none (the text was cut).
-bool lines_of(const std::string& text, std::vector<std::string>* lines) {
-    size_t from = 0;
-    while (from < text.size()) {
-        const size_t end = text.find('\n', from);
-        if (end == std::string::npos) {
-            return false;
-        }
-        lines->push_back(text.substr(from, end - from));
-        from = end + 1;
-    }
-    return true;
-}
-
-std::string too_large_reason() {
-    return "too large (a replay holds at most " + std::to_string(MaxStreamBytes / (1024 * 1024)) + " MiB and " +
-           std::to_string(MaxStreamEvents) + " events)";
+void say_too_large(std::string* why) {
+    char reason[96];
+    std::snprintf(reason, sizeof(reason), "too large (a replay holds at most %d MiB and %d events)",
+                  MaxStreamBytes / (1024 * 1024), MaxStreamEvents);
+    *why = reason;
 }
 
 class Reader {
 public:
-    Reader(KeyStream* s, std::string* w) : stream(s), why(w), line_number(0), last(0) {}
+    explicit Reader(std::string* w) : why(w), line_number(0), last(0), ended(false), start(0), end(0) {}
 
-    bool read(const std::string& text) {
+    bool read(const std::string& text, KeyStream* stream) {
+        const size_t magic = sizeof(Magic) - 1;
         if (text.empty()) {
             return refuse("empty: not a replay");
         }
         if (text.size() > MaxStreamBytes) {
-            return too_large();
-        }
-        const std::string magic = Magic;
-        if (text.size() < magic.size() && magic.compare(0, text.size(), text) == 0) {
-            return refuse("truncated");
-        }
-        if (text.compare(0, magic.size(), magic) != 0) {
-            return refuse("not a replay");
-        }
-        std::vector<std::string> lines;
-        const bool whole = lines_of(text, &lines);
-        if (lines.empty()) {
-            return refuse("truncated");
-        }
-        if (!read_version(lines[0])) {
+            say_too_large(why);
             return false;
         }
-        for (size_t i = 1; i < lines.size(); i++) {
-            line_number = static_cast<int>(i) + 1;
-            const std::vector<std::string> words = words_of(lines[i]);
-            if (ended) {
-                return at_line("text after the end");
+        if (text.compare(0, magic, Magic, std::min(magic, text.size())) != 0) {
+            return refuse("not a replay");
+        }
+        const char* line = text.data();
+        const char* const stop = line + text.size();
+        while (line < stop) {
+            const char* line_end = static_cast<const char*>(std::memchr(line, '\n', stop - line));
+            if (line_end == nullptr) {
+                return refuse("truncated");
             }
-            if (!read_line(words)) {
+            line_number++;
+            if (!read_line(words_of(line, line_end))) {
                 return false;
             }
+            line = line_end + 1;
         }
-        if (!ended || !whole) {
+        if (!ended) {
             return refuse("truncated");
         }
         stream->game = game;
@@ -168,51 +151,63 @@ public:
     }
 
 private:
-    bool refuse(const std::string& reason) {
+    bool refuse(const char* reason) {
         *why = reason;
         return false;
     }
-    bool at_line(const std::string& reason) { return refuse("line " + std::to_string(line_number) + ": " + reason); }
-    bool too_large() { return refuse(too_large_reason()); }
+    bool at_line(const char* reason) {
+        char said[160];
+        std::snprintf(said, sizeof(said), "line %d: %s", line_number, reason);
+        return refuse(said);
+    }
 
-    bool read_version(const std::string& first) {
-        const std::vector<std::string> words = words_of(first.substr(std::strlen(Magic) - 1));
+    bool read_line(const Words& w) {
+        if (ended) {
+            return at_line("text after the end");
+        }
+        switch (line_number) {
+            case 1:
+                return read_version(w);
+            case 2:
+                return w.is(0, "game") ? read_game(w) : at_line("the game should be named here");
+            case 3:
+                if (w.count != 2 || !w.is(0, "start") || !read_clock(w.at[1], w.length[1], &start)) {
+                    return at_line("the start should be a clock reading HH:MM:SS.CC");
+                }
+                return true;
+            default:
+                return w.is(0, "end") ? read_end(w) : read_event(w);
+        }
+    }
+
+    bool read_version(const Words& w) {
         int version = 0;
-        if (words.size() != 2 || !words[0].empty() || !read_count(words[1], 999999, &version)) {
+        if (w.count != 3 || !read_count(w.at[2], w.length[2], 999999, &version)) {
             return refuse("not a replay");
         }
         if (version != StreamVersion) {
-            return refuse("made by another version of the game (replay format " + std::to_string(version) +
-                          "; this one plays format " + std::to_string(StreamVersion) + ")");
+            char said[128];
+            std::snprintf(said, sizeof(said),
+                          "made by another version of the game (replay format %d; this one plays format %d)", version,
+                          StreamVersion);
+            return refuse(said);
         }
         return true;
     }
 
-    bool read_line(const std::vector<std::string>& words) {
-        const std::string& kind = words[0];
-        if (line_number == 2) {
-            return kind == "game" ? read_game(words) : at_line("the game should be named here");
-        }
-        if (line_number == 3) {
-            if (kind != "start" || words.size() != 2 || !read_clock(words[1], &start)) {
-                return at_line("the start should be a clock reading HH:MM:SS.CC");
-            }
-            return true;
-        }
-        if (kind == "end") {
-            return read_end(words);
-        }
-        return read_event(words);
-    }
-
-    bool read_game(const std::vector<std::string>& words) {
-        if (words.size() < 2 || !read_mode(words[1]) || words.size() - 2 > MaxGameValues) {
+    bool read_game(const Words& w) {
+        if (w.count < 2 || w.count - 2 > MaxGameValues || w.length[1] == 0 || w.length[1] > MaxModeLetters) {
             return at_line("not a game");
         }
-        game.mode = words[1];
-        for (size_t i = 2; i < words.size(); i++) {
+        for (int i = 0; i < w.length[1]; i++) {
+            if (w.at[1][i] < 'a' || w.at[1][i] > 'z') {
+                return at_line("not a game");
+            }
+        }
+        game.mode.assign(w.at[1], w.length[1]);
+        for (int i = 2; i < w.count; i++) {
             int value = 0;
-            if (!read_signed(words[i], &value)) {
+            if (!read_signed(w.at[i], w.length[i], &value)) {
                 return at_line("not a game");
             }
             game.values.push_back(value);
@@ -221,8 +216,8 @@ private:
     }
 
     // A clock after the start that does not go back.
-    bool read_time(const std::string& word, int* at) {
-        if (!read_count(word, MaxStreamHundredths, at)) {
+    bool read_time(const Words& w, int i, int* at) {
+        if (!read_count(w.at[i], w.length[i], MaxStreamHundredths, at)) {
             return at_line("not a time in hundredths");
         }
         if (*at < last) {
@@ -231,76 +226,78 @@ private:
         return true;
     }
 
-    bool read_event(const std::vector<std::string>& words) {
+    bool read_event(const Words& w) {
         StreamEvent e = {0, 0, 0, 0};
-        const std::string& kind = words[0];
-        if (kind == "k" && words.size() == 3) {
+        if (w.is(0, "k") && w.count == 3) {
             e.kind = StreamEvent::Key;
-            if (!read_time(words[1], &e.at)) {
+            if (!read_time(w, 1, &e.at)) {
                 return false;
             }
-            if (!read_count(words[2], 255, &e.byte)) {
+            if (!read_count(w.at[2], w.length[2], 255, &e.byte)) {
                 return at_line("a key byte out of range (0 to 255)");
             }
-        } else if (kind == "q" && words.size() == 2) {
+        } else if (w.is(0, "q") && w.count == 2) {
             e.kind = StreamEvent::Quiet;
-            if (!read_time(words[1], &e.at)) {
+            if (!read_time(w, 1, &e.at)) {
                 return false;
             }
-        } else if (kind == "t" && words.size() == 3) {
+        } else if (w.is(0, "t") && w.count == 3) {
             e.kind = StreamEvent::Late;
-            if (!read_time(words[1], &e.due) || !read_time(words[2], &e.at)) {
+            if (!read_time(w, 1, &e.due) || !read_time(w, 2, &e.at)) {
                 return false;
             }
         } else {
             return at_line("not understood");
         }
         if (events.size() == MaxStreamEvents) {
-            return too_large();
+            say_too_large(why);
+            return false;
         }
         events.push_back(e);
         last = e.at;
         return true;
     }
 
-    bool read_end(const std::vector<std::string>& words) {
+    bool read_end(const Words& w) {
         int count = 0;
-        if (words.size() != 3) {
+        if (w.count != 3) {
             return at_line("not understood");
         }
-        if (!read_time(words[1], &end)) {
+        if (!read_time(w, 1, &end)) {
             return false;
         }
-        if (!read_count(words[2], MaxStreamEvents, &count) || count != static_cast<int>(events.size())) {
-            return at_line("the end counts " + words[2] + " events, the replay has " + std::to_string(events.size()));
+        if (!read_count(w.at[2], w.length[2], MaxStreamEvents, &count) || count != static_cast<int>(events.size())) {
+            char said[96];
+            std::snprintf(said, sizeof(said), "the end counts %.*s events, the replay has %d",
+                          std::min(w.length[2], 20), w.at[2], static_cast<int>(events.size()));
+            return at_line(said);
         }
         ended = true;
         return true;
     }
 
-    KeyStream* stream;
     std::string* why;
     int line_number;
     int last;
-    bool ended = false;
+    bool ended;
     StreamGame game;
-    int start = 0;
+    int start;
     std::vector<StreamEvent> events;
-    int end = 0;
+    int end;
 };
 
 }  // namespace
 
 std::string stream_text(const KeyStream& stream) {
     std::string text = Magic;
-    text += std::to_string(StreamVersion) + "\ngame " + stream.game.mode;
+    append_line(&text, "%d\ngame ", StreamVersion);
+    text += stream.game.mode;
     for (int value : stream.game.values) {
-        text += " " + std::to_string(value);
+        append_line(&text, " %d", value);
     }
-    text += "\n";
     const int start = (stream.start % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
-    char clock[32];
-    std::snprintf(clock, sizeof(clock), "start %02d:%02d:%02d.%02d\n", start / 360000, start / 6000 % 60,
+    char clock[40];
+    std::snprintf(clock, sizeof(clock), "\nstart %02d:%02d:%02d.%02d\n", start / 360000, start / 6000 % 60,
                   start / 100 % 60, start % 100);
     text += clock;
     for (const StreamEvent& e : stream.events) {
@@ -321,8 +318,8 @@ std::string stream_text(const KeyStream& stream) {
 }
 
 bool read_stream(const std::string& text, KeyStream* stream, std::string* why) {
-    Reader reader(stream, why);
-    return reader.read(text);
+    Reader reader(why);
+    return reader.read(text, stream);
 }
 
 bool read_stream_file(const std::string& path, KeyStream* stream, std::string* why) {
@@ -341,7 +338,7 @@ bool read_stream_file(const std::string& path, KeyStream* stream, std::string* w
     } else if (!S_ISREG(st.st_mode)) {
         *why = "not a regular file";
     } else if (st.st_size > MaxStreamBytes) {
-        *why = too_large_reason();
+        say_too_large(why);
     } else {
         // Read one byte past the limit, in case the file grew meanwhile.
         char buffer[65536];

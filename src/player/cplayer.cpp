@@ -8,9 +8,10 @@
 #include "platform/graphics.h"
 #include "platform/message.h"
 #include "platform/records.h"
+#include "platform/sound.h"
 #include "player/elapsed.h"
 
-static const char* const ResultsFile = "Results.txt";
+const char* const ResultsFile = "Results.txt";
 
 CPlayer::CPlayer(int x, int y)
     : PlayerX(static_cast<int16_t>(x)),
@@ -186,6 +187,7 @@ static int StepDown(CPlayer& p) {
         return 0;
     }
     p.PlayField.AddPiece(p.CurPiece, p.PieceX, p.PieceY);
+    platform::sound(platform::SoundLock);
     TakeNextShape(p);
     DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
     DealNext(p);
@@ -204,6 +206,7 @@ static int HardDrop(CPlayer& p) {
         return 0;
     }
     p.PlayField.AddPiece(p.CurPiece, p.PieceX, p.PieceY);
+    platform::sound(platform::SoundLock);
     DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
     TakeNextShape(p);
     DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
@@ -213,7 +216,11 @@ static int HardDrop(CPlayer& p) {
 
 // What every call does while the game goes on.
 static int Settle(CPlayer& p) {
+    const int before = p.PlayField.NumLines;
     p.PlayField.CheckLines();
+    if (p.PlayField.NumLines > before) {
+        platform::sound(platform::rows_sound(p.PlayField.NumLines - before));
+    }
     if (p.PlayField.Score != p.OldScore) {
         p.UpdateText();
     }
@@ -269,6 +276,7 @@ int CPlayer::UpdField() {
         } else {
             PieceY--;
             PlayField.AddPiece(CurPiece, PieceX, PieceY);
+            platform::sound(platform::SoundLock);
             PlayField.DrawField();
             TakeNextShape(*this);
             if (!Fits(*this)) {
@@ -324,15 +332,15 @@ void CPlayer::UpdateText() {
         std::snprintf(Level, sizeof(Level), "Level : %i", static_cast<int>(PLevel));
         setcolor(15);
         DrawLevelText(*this);
+        platform::sound(platform::SoundLevel);
     }
 }
 
 // The results log only ever grows, and only by whole games. Records that
 // cannot be appended end the program, after telling the user why, on
 // standard error and where a user without a terminal sees it too.
-void AppendResults(const std::string& records) {
-    std::string reason;
-    if (platform::append_record(ResultsFile, records, &reason)) {
+static void EndForResults(platform::AppendResult result, const std::string& reason) {
+    if (result != platform::AppendFailed) {
         return;
     }
     closegraph();
@@ -340,6 +348,21 @@ void AppendResults(const std::string& records) {
     std::fprintf(stderr, "%s\n", message.c_str());
     platform::show_message_box("Brixel AI", message.c_str());
     std::exit(1);
+}
+
+void AppendResults(const std::string& records) {
+    std::string reason;
+    EndForResults(platform::start_append(ResultsFile, records, &reason), reason);
+}
+
+void DelayAppendingResults(unsigned milliseconds) {
+    std::string reason;
+    EndForResults(platform::delay_appending(milliseconds, &reason), reason);
+}
+
+void FinishResults() {
+    std::string reason;
+    EndForResults(platform::finish_append(&reason), reason);
 }
 
 static const char* OutcomeSuffix(int outcome) {

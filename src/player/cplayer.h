@@ -62,7 +62,16 @@ public:
     platform::time lasttime;
 };
 
+// The results log, in the current folder.
+extern const char* const ResultsFile;
+
 // Appends one game's records to Results.txt in one append, so that the log
 // holds the whole game or none of it. A log that cannot take them ends the
-// program with status 1, after saying why.
+// program with status 1, after saying why. While another program holds the
+// log locked the records wait for it, and the game's screens go on (a note
+// says the game waits): the two below write them once it lets go.
 void AppendResults(const std::string& records);
+// delay() that meanwhile writes records that wait, as soon as the log is free.
+void DelayAppendingResults(unsigned milliseconds);
+// Waits for as long as the log stays locked and writes the records that wait.
+void FinishResults();

@@ -9,13 +9,22 @@
 
 // Hundredths of a second from `from` to `to`: the differences of the fields
 // summed in a signed 16-bit integer that wraps. Exact for gaps up to 327.67 s;
-// across midnight it comes out 10752 above the true gap. A sum that wraps
-// negative (a gap of 327.68 s or more, or from about 220 s across midnight:
-// a suspended laptop, a paused game) would hold a step back for minutes, so
-// it comes out as the largest count, which is due.
+// across midnight it comes out 10752 above the true gap. A longer gap (a
+// suspended laptop, a paused game) would wrap round to any count, small ones
+// included, and hold a step back for up to its interval again, so every gap
+// of 327.68 s or more, the true one as the readings give it before the wrap,
+// comes out as the largest count, which is due; so does a count that wraps
+// negative, from about 220 s across midnight.
 inline int ElapsedHundredths(const platform::time& from, const platform::time& to) {
+    const int HundredthsPerDay = 24 * 360000;
     const int sum = (to.ti_hund - from.ti_hund) + 100 * (to.ti_sec - from.ti_sec) + 6000 * (to.ti_min - from.ti_min) +
                     360000 * (to.ti_hour - from.ti_hour);
+    // The clock never runs backwards: a reading earlier in the day is from
+    // the day after.
+    const int gap = sum >= 0 ? sum : sum + HundredthsPerDay;
+    if (gap > INT16_MAX) {
+        return INT16_MAX;
+    }
     const int16_t count = static_cast<int16_t>(static_cast<uint16_t>(sum & 0xFFFF));
     return count < 0 ? INT16_MAX : count;
 }

@@ -9,6 +9,7 @@
 #include "shell/menu.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
+#include "shell/results_screen.h"
 #include "shell/viewer.h"
 
 // Graphics, or on the console why not, after a key.
@@ -60,6 +61,9 @@ int BrixelMain() {
                 break;
             case 5:
                 stillplaying = 0;
+                break;
+            case MenuBestResults:
+                ShowBestResults();
                 break;
             default:
                 break;

@@ -12,6 +12,7 @@ static const char Usage[] =
     "\n"
     "  --fullscreen  start fullscreen\n"
     "  --scale N     open the window at N times 640 x 480 (1 to 16)\n"
+    "  --sound       play sounds (without it the game is silent)\n"
     "  --replay FILE play a finished game again (Space pauses, q leaves)\n"
     "  --help        show this help and exit\n"
     "  --version     show the version and exit\n"
@@ -62,6 +63,7 @@ static bool ReadScale(const char* value, int* scale) {
 CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine* options, std::string* text) {
     options->fullscreen = false;
     options->scale = 0;
+    options->sound = false;
     options->replay.clear();
     text->clear();
     for (int i = 1; i < argc; i++) {
@@ -76,6 +78,10 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         }
         if (arg == "--fullscreen") {
             options->fullscreen = true;
+            continue;
+        }
+        if (arg == "--sound") {
+            options->sound = true;
             continue;
         }
         if (arg == "--scale" || arg.compare(0, 8, "--scale=") == 0) {

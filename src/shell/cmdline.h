@@ -1,4 +1,5 @@
-// The command line: --help, --version, --fullscreen, --scale N, --replay FILE.
+// The command line: --help, --version, --fullscreen, --scale N, --sound,
+// --replay FILE.
 #pragma once
 
 #include <cstdio>
@@ -6,7 +7,8 @@
 
 struct CommandLine {
     bool fullscreen;
-    int scale;           // 0 when not given
+    int scale;  // 0 when not given
+    bool sound;
     std::string replay;  // the replay to play, "" for the game itself
 };
 

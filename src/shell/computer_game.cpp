@@ -68,8 +68,8 @@ void PlayComputerAt(int16_t dif) {
 
     const int human = Outcome(Player, Computer);
     const int computer = Outcome(Computer, Player);
-    ShowGameOver(getmaxx() / 2 - 40,
-                 Player.ResultsRecord("Player 1", human) + Computer.ResultsRecord("AI", computer, dif));
+    ShowGameOverAndRecord(getmaxx() / 2 - 40,
+                          Player.ResultsRecord("Player 1", human) + Computer.ResultsRecord("AI", computer, dif));
     Player.PrintData("Player 1", human);
     Computer.PrintData("AI", computer);
     WaitAfterResults();

@@ -1,6 +1,7 @@
 #include "shell/demo.h"
 
 #include "ai/ai.h"
+#include "platform/sound.h"
 #include "player/elapsed.h"
 
 void CDemoGame::TakeReferenceTime() { platform::gettime(&lasttime); }
@@ -14,6 +15,8 @@ void CDemoGame::Turn() {
     platform::time curtime;
     platform::gettime(&curtime);
     const int curdif = ElapsedHundredths(lasttime, curtime);
+    // Its pieces lock and its rows clear in silence (sound.h).
+    platform::hush_sound(true);
     // One step at most however long the pass took, timed from this step:
     // steps never come in bursts.
     if (curdif >= difference) {
@@ -30,6 +33,7 @@ void CDemoGame::Turn() {
         killtime->InitData();
         stillalive = 1;
     }
+    platform::hush_sound(false);
 }
 
 void CDemoGame::End() { killtime.reset(); }

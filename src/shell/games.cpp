@@ -35,7 +35,7 @@ void PlayAlone() {
         }
     }
 
-    ShowGameOver(getmaxx() / 2 - 40, Player.ResultsRecord("Player", -1));
+    ShowGameOverAndRecord(getmaxx() / 2 - 40, Player.ResultsRecord("Player", -1));
     Player.PrintData("Player", -1);
     WaitAfterResults();
 }
@@ -114,7 +114,8 @@ void PlayFriend() {
 
     const int left = Outcome(Player, Player1);
     const int right = Outcome(Player1, Player);
-    ShowGameOver(getmaxx() / 2, Player.ResultsRecord("Player 1", left) + Player1.ResultsRecord("Player 2", right));
+    ShowGameOverAndRecord(getmaxx() / 2,
+                          Player.ResultsRecord("Player 1", left) + Player1.ResultsRecord("Player 2", right));
     Player.PrintData("Player 1", left);
     Player1.PrintData("Player 2", right);
     WaitAfterResults();

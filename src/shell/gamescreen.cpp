@@ -1,10 +1,13 @@
 #include "shell/gamescreen.h"
 
 #include "platform/clock.h"
+#include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/sound.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
+#include "shell/results_screen.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -16,13 +19,16 @@ void DrawPlayerLabel(const char* label, int playerx) {
     outtextxy(playerx + 20, 30, label);
 }
 
-void ShowGameOver(int x, const std::string& records) {
+void ShowGameOverAndRecord(int x, const std::string& records) {
     platform::KeyStream stream;
     std::string why;
     const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
+    platform::sound(platform::SoundGameOver);
+    // Measured against the log before it holds this game.
+    const std::string beaten = BeatenBestsInLog(records);
     // A replay's records are in the log already, from its game.
     if (end != platform::PlayedBack) {
         AppendResults(records);
@@ -30,16 +36,20 @@ void ShowGameOver(int x, const std::string& records) {
     }
     // Keys pressed now stay waiting, and are thrown away before the results
     // are left, so a late key cannot skip them.
-    platform::delay(2000);
+    DelayAppendingResults(2000);
     clearviewport();
+    platform::set_results_note(beaten);
 }
 
 void WaitAfterResults() {
+    // Keys pressed while the records wait for the log do not leave them.
+    FinishResults();
     UsePadsForAnyKey();
     while (kbhit()) {
         getch();
     }
     getch();
+    platform::set_results_note("");
     clearviewport();
 }
 

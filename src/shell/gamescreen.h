@@ -14,9 +14,14 @@ void DrawPlayerLabel(const char* label, int playerx);
 // the game's records to the results log and its replay kept (a replay shown
 // again logs nothing), delay(2000), clear. The game is finished once "Game
 // Over" shows, so its records are kept before anything (a closed window, a
-// signal) can end the program in the pause.
-void ShowGameOver(int x, const std::string& records);
-// End of game, last part: discard waiting key bytes, wait for one, clear the screen.
+// signal) can end the program in the pause. Records that wait for a log
+// another program holds locked are written as soon as it lets go, meanwhile
+// or after the results show. A game that beat a best of the log has the note
+// saying so over its results.
+void ShowGameOverAndRecord(int x, const std::string& records);
+// End of game, last part: records that still wait for the log written,
+// discard waiting key bytes, wait for one, take the note away, clear the
+// screen.
 void WaitAfterResults();
 // Outcome for `self` against `other` by final field score: 2 tie, 1 winner, 0 loser.
 int Outcome(const CPlayer& self, const CPlayer& other);

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/face.h"
+#include "platform/sound.h"
 #include "shell/brixelai.h"
 #include "shell/cmdline.h"
 #include "shell/icon.h"
@@ -21,6 +22,9 @@ int main(int argc, char** argv) {
             break;
     }
     platform::set_window_options(options.fullscreen, options.scale);
+    if (options.sound) {
+        platform::set_sound(true);
+    }
     // The same cells as the installed icon, at a size desktops scale well.
     const int iconSize = 64;
     std::vector<uint32_t> icon(iconSize * iconSize);

@@ -14,6 +14,9 @@ static const char* const Entries[6] = {
     "Fine, be that way, leave!",
 };
 
+// F3 gives 0 and then this byte, which alone is '=' and does nothing.
+static const int F3Scan = 61;
+
 static void DrawEntries(int choice) {
     setcolor(15);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
@@ -38,6 +41,7 @@ int menu() {
 
     int choice = 0;
     int choiceold = 1;
+    int previous = -1;
     for (;;) {
         if (choice != choiceold) {
             choiceold = choice;
@@ -45,6 +49,8 @@ int menu() {
         }
         if (kbhit()) {
             const int input = getch();
+            const bool extended = previous == 0;
+            previous = input;
             switch (input) {
                 case 80:
                     choice = (choice + 1) % 6;
@@ -64,6 +70,13 @@ int menu() {
                     clearviewport();
                     demo.End();
                     return 5;
+                case F3Scan:
+                    if (extended) {
+                        clearviewport();
+                        demo.End();
+                        return MenuBestResults;
+                    }
+                    break;
                 default:
                     break;
             }

@@ -14,6 +14,7 @@ void UsePadsForMenu() {
     map.bytes[platform::PadDown] = Down;
     map.bytes[platform::PadA] = "\r";
     map.bytes[platform::PadStart] = "\r";
+    map.repeats[platform::PadUp] = map.repeats[platform::PadDown] = true;
     platform::set_pad_maps(&map, nullptr);
 }
 
@@ -42,6 +43,8 @@ static PadMap PlayerMap(const std::string& left, const std::string& right, const
     map.bytes[platform::PadUp] = drop;
     map.bytes[platform::PadY] = drop;
     map.bytes[platform::PadBack] = "q";
+    // Moves repeat while held; a drop or a turn comes once a press.
+    map.repeats[platform::PadLeft] = map.repeats[platform::PadRight] = map.repeats[platform::PadDown] = true;
     map.start_pauses = true;
     return map;
 }

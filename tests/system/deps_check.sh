@@ -15,10 +15,17 @@ chmod 755 "$script"
 # A PATH with only what the script needs, so that sudo is there only when
 # the case puts it there; as root the script runs as nobody.
 mkdir "$work/bin" "$work/sudo-bin"
-for tool in id dpkg-query grep env; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
+for tool in id dpkg-query grep env sleep; do ln -s "$(command -v "$tool")" "$work/bin/$tool"; done
+# The first call finds apt's lock held by another, as an unattended upgrade
+# would hold it.
 cat >"$work/sudo-bin/sudo" <<'SUDO'
 #!/bin/bash
 echo "$*" >>"${0%/*}/calls"
+if [ ! -e "${0%/*}/locked-once" ]; then
+    : >"${0%/*}/locked-once"
+    echo "E: Could not get lock /var/lib/apt/lists/lock. It is held by process 4242 (apt-get)" >&2
+    exit 100
+fi
 SUDO
 chmod 755 "$work/sudo-bin/sudo"
 chmod 777 "$work/sudo-bin"
@@ -56,4 +63,9 @@ set -e
 [ "$status" -eq 0 ] || fail "with sudo the status was $status: $out"
 grep -q "apt-get install -y -qq --no-install-recommends brixel-no-such-package" "$work/sudo-bin/calls" ||
     fail "with sudo it did not install through sudo: $(cat "$work/sudo-bin/calls" 2>/dev/null)"
+case "$out" in
+    *"Waiting for another package manager to finish (it holds /var/lib/apt/lists/lock. It is held by process 4242 (apt-get))"*) ;;
+    *) fail "with apt's lock held it did not say it waits: $out" ;;
+esac
+[ "$(grep -c "apt-get update" "$work/sudo-bin/calls")" -eq 2 ] || fail "it did not try the update again once the lock was free"
 echo "deps check: ok"

@@ -8,6 +8,11 @@
 # keeps its exact bytes; once there is room again the next record follows
 # whole. A game is recorded once "Game Over" shows, whatever ends the
 # program then, and two copies ending games together keep each game whole.
+# A log another program holds locked (flock from the shell) holds nothing
+# up: "Game Over" and the results show with a note that the game waits, and
+# the records go in whole once the lock is free; the window closed or
+# SIGTERM meanwhile ends the program at once, with status 1 and a line that
+# the records could not be written, and the log as it was.
 set -euo pipefail
 build="$(cd "$1" && pwd)"
 work="$(mktemp -d)"
@@ -49,13 +54,13 @@ play_computer_and_quit() {
     xdotool key q
 }
 
-# Waits up to 5 s for a message box (a window of that title smaller than
-# the game's), saves a screenshot and presses its OK button until the
+# Waits up to 5 s for a message box (a window of that title lower than the
+# game's can be), saves a screenshot and presses its OK button until the
 # program has ended.
 close_message_box() {
     local box="" shot=""
     for _ in $(seq 100); do
-        box="$(xwininfo -root -tree | awk '/"Brixel AI"/ && match($0, / [0-9]+x[0-9]+\+/) { split(substr($0, RSTART + 1), size, "x"); if (size[1] + 0 < 640) print $1 }')"
+        box="$(xwininfo -root -tree | awk '/"Brixel AI"/ && match($0, / [0-9]+x[0-9]+\+/) { split(substr($0, RSTART + 1), size, "x"); if (size[2] + 0 < 240) print $1 }')"
         if [ -n "$box" ]; then
             [ -n "$shot" ] || { sleep 0.2; import -window root "$shots/$2.png"; shot=1; }
             xdotool key --window "$box" Return 2>/dev/null || true
@@ -160,6 +165,81 @@ for how in close TERM INT; do
         [ "$status" -ne 0 ] || fail "SIG$how during Game Over: status 0"
         log_is "SIG$how during Game Over" "$old_log$solo_record" "$work/end-$how"
     fi
+done
+
+# Pixels of the colour $2 (RRGGBB) in the box $3 (WxH+X+Y) of the window's
+# screenshot $1 scaled back to 640 x 480.
+pixels_of() {
+    convert "$1" -sample 640x480\! -crop "$3" +repage txt:- | grep -ci "#$2" || true
+}
+
+# The locked log's note: yellow letters along the bottom of the picture.
+note_shows() { [ "$(pixels_of "$1" FFFF55 640x20+0+460)" -gt 100 ]; }
+note_box="0,460 639,479"
+
+mkdir "$work/snapshot"
+(cd "$work/snapshot" && "$build/tests/results_snapshot" "$work/solo-results.png" alone 0 0 1 0)
+
+# Held for longer than a program with no face would wait, then let go.
+mkdir "$work/locked"
+cd "$work/locked"
+printf '%s' "$old_log" >Results.txt
+exec 9>>Results.txt
+flock 9
+open_window "$game" 2>"$work/locked.err" 9>&-
+play_solo_and_quit
+sleep 0.7
+import -window "$window" "$shots/locked-game-over.png"
+note_shows "$shots/locked-game-over.png" || fail "a locked log: no note during Game Over"
+white="$(pixels_of "$shots/locked-game-over.png" FFFFFF 640x460+0+0)"
+[ "$white" -gt 0 ] && [ "$(pixels_of "$shots/locked-game-over.png" FFFFFF 90x14+272+236)" = "$white" ] ||
+    fail "a locked log: Game Over does not show"
+sleep 2.5
+shows "$work/solo-results.png" "$note_box" || fail "a locked log: the results do not show"
+import -window "$window" "$shots/locked-results.png"
+note_shows "$shots/locked-results.png" || fail "a locked log: no note with the results"
+sleep 3
+kill -0 "$game_pid" 2>/dev/null || fail "a locked log: the program ended while it was locked"
+log_is "a locked log, still held" "$old_log" "$work/locked"
+exec 9>&-
+for _ in $(seq 100); do
+    [ "$(cat Results.txt)" = "$(printf '%s' "$old_log$solo_record")" ] && break
+    sleep 0.02
+done
+log_is "a locked log, let go" "$old_log$solo_record" "$work/locked"
+shows "$work/solo-results.png" || fail "a locked log: the note stays once the records are in"
+xdotool key Return
+sleep 0.3
+xdotool key q
+ends_within_2s "q after the lock was let go"
+[ "$status" -eq 0 ] || fail "a locked log, let go: status $status"
+[ ! -s "$work/locked.err" ] || fail "a locked log, let go: stderr was: $(cat "$work/locked.err")"
+
+# Ended while locked: SIGTERM during Game Over, the close button with the
+# results shown (which a message box then explains, from the desktop).
+for how in TERM close; do
+    mkdir "$work/locked-$how"
+    cd "$work/locked-$how"
+    printf '%s' "$old_log" >Results.txt
+    exec 9>>Results.txt
+    flock 9
+    open_window "$game" 2>"$work/locked-$how.err" 9>&-
+    play_solo_and_quit
+    if [ "$how" = TERM ]; then
+        sleep 0.7
+        kill -TERM "$game_pid"
+    else
+        sleep 3
+        "$build/tests/close_window" "$window"
+        close_message_box "closed with the log locked" locked-close
+    fi
+    ends_within_2s "$how with the log locked"
+    [ "$status" -eq 1 ] || fail "$how with the log locked: status $status, not 1"
+    [ "$(cat "$work/locked-$how.err")" = \
+        "$work/locked-$how/Results.txt: Locked by another program; the game's records could not be written" ] ||
+        fail "$how with the log locked: stderr was: $(cat "$work/locked-$how.err")"
+    log_is "$how with the log locked" "$old_log" "$work/locked-$how"
+    exec 9>&-
 done
 
 # Two copies in one folder end their games together, round after round:

@@ -8,8 +8,9 @@
 # desktop gives way, Pause halts it with a note over the picture (in
 # fullscreen too), Caps Lock shows a note, floods of fullscreen toggles
 # leave it as it was and never keep a key or SIGTERM from it, two held keys
-# both repeat, two pads play and pause, and q, closing the window, SIGINT
-# and SIGTERM each end it at once.
+# both repeat, a key pressed as another is let go is answered at once, two
+# pads play and pause, and q, closing the window, SIGINT and SIGTERM each end
+# it at once.
 set -euo pipefail
 build="$1"
 fail() { echo "window check: $*" >&2; exit 1; }
@@ -225,6 +226,19 @@ xdotool key Return
 sleep 0.3
 xdotool key q
 ends_within_2s "q"
+
+# Hold an arrow 300 ms, let go and press the other at once (0 to 0.4 ms
+# later), 100 times over in the solo game: the piece moves back within
+# 100 ms every time. A press that comes while the program asks the X server
+# something (Caps Lock after every key) is read off the connection then, and
+# a wait on the connection alone would sleep on it until the next step.
+open_window "$game"
+xdotool key Down Return
+sleep 0.5
+"$build/tests/key_probe" "$window" 100 300 100 180,50,371,449 >"$work/probe.txt" ||
+    fail "a key pressed as another was let go was answered late: $(cat "$work/probe.txt")"
+kill -TERM "$game_pid"
+ends_within_2s "SIGTERM after the key probe"
 
 open_window "$game" --fullscreen
 screen="$(xdpyinfo | awk '/dimensions:/ {print $2}')"

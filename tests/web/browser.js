@@ -15,9 +15,15 @@ const pagePath = process.env.BRIXEL_PAGE || path.join(root, "build/web/brixel-ai
 const sitePath = path.join(path.dirname(pagePath), "site");
 const chromiumPath = process.env.CHROMIUM || "/usr/bin/chromium";
 
-// Serves the page alone, as any static web server would.
+// Serves the page alone, as any static web server would, and an empty page
+// beside it, for stand-ins of other pages of the same site.
 async function servePage() {
   const server = http.createServer((req, res) => {
+    if (req.url === "/blank.html") {
+      res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+      res.end("<!doctype html><title>Blank</title>");
+      return;
+    }
     if (req.url !== "/" && req.url !== "/brixel-ai.html") {
       res.writeHead(404).end();
       return;
@@ -26,8 +32,12 @@ async function servePage() {
     fs.createReadStream(pagePath).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const url = `http://127.0.0.1:${server.address().port}/brixel-ai.html`;
-  return { url, close: () => new Promise((resolve) => server.close(resolve)) };
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  return {
+    url: `${origin}/brixel-ai.html`,
+    blank: `${origin}/blank.html`,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
 }
 
 const ContentTypes = {
@@ -35,30 +45,40 @@ const ContentTypes = {
   ".js": "text/javascript",
   ".webmanifest": "application/manifest+json",
   ".png": "image/png",
+  ".json": "application/json",
 };
 
-// Serves the files of a folder, as any static web server would, until
-// stopped; stopping also drops every open connection, as a server gone is.
+// Serves the files of a folder, as any static web server would (a folder's
+// address gives its index.html), until stopped; stopping also drops every
+// open connection, as a server gone is. While `offline` is set, every
+// request fails as with no network.
 async function serveFolder(folder) {
+  const served = { offline: false };
   const server = http.createServer((req, res) => {
-    const name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "") || "index.html";
+    if (served.offline) {
+      req.socket.destroy();
+      return;
+    }
+    let name = decodeURIComponent(new URL(req.url, "http://x").pathname).replace(/^\/+/, "");
+    if (name === "" || name.endsWith("/")) {
+      name += "index.html";
+    }
     const file = path.join(folder, name);
     if (!file.startsWith(folder + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      res.writeHead(404).end();
+      res.writeHead(404, { "Content-Type": "text/html" }).end("<!doctype html><title>Not found</title>");
       return;
     }
     res.writeHead(200, { "Content-Type": ContentTypes[path.extname(file)] || "application/octet-stream" });
     fs.createReadStream(file).pipe(res);
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () =>
-      new Promise((resolve) => {
-        server.close(resolve);
-        server.closeAllConnections();
-      }),
-  };
+  served.url = `http://127.0.0.1:${server.address().port}/`;
+  served.close = () =>
+    new Promise((resolve) => {
+      server.close(resolve);
+      server.closeAllConnections();
+    });
+  return served;
 }
 
 async function launchChromium(profile) {

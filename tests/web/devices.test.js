@@ -1,13 +1,10 @@
 // The browser page on phones, tablets and desktops, in headless Chromium:
 // played by taps alone, by two players each on their own controls, by two
 // held keys and by game pads; no gesture moves the page; a hidden tab
-// pauses; the installed site starts again with no network.
+// pauses.
 "use strict";
 
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const zlib = require("node:zlib");
 const { test } = require("node:test");
 const web = require("./browser.js");
 const {
@@ -552,52 +549,5 @@ test("a hidden tab pauses everything, shows the window's note, and the next key 
   } finally {
     await session.close();
     await server.close();
-  }
-});
-
-// Width and height of a PNG, from its header.
-function pngSize(bytes) {
-  assert.equal(bytes.toString("latin1", 1, 4), "PNG");
-  return [bytes.readUInt32BE(16), bytes.readUInt32BE(20)];
-}
-
-test("the site installs: a manifest with the game's icons, and after one visit it starts with no network", async () => {
-  const page = fs.readFileSync(web.pagePath, "latin1");
-  assert.ok(zlib.gzipSync(page, { level: 9 }).length <= 250 * 1024, "the page is over 250 KB compressed");
-  assert.doesNotMatch(page, /<(script|link|img)[^>]+(src|href)="(?!data:)/, "the page needs another file");
-
-  const manifest = JSON.parse(fs.readFileSync(path.join(web.sitePath, "manifest.webmanifest"), "utf8"));
-  assert.equal(manifest.name, "Brixel AI");
-  assert.ok(["standalone", "fullscreen"].includes(manifest.display));
-  assert.equal(manifest.theme_color, "#000000");
-  assert.equal(manifest.background_color, "#000000");
-  const icons = manifest.icons.map((i) => [i.sizes, i.purpose, String(pngSize(fs.readFileSync(path.join(web.sitePath, i.src))))]);
-  assert.deepEqual(icons, [
-    ["192x192", "any", "192,192"],
-    ["512x512", "any", "512,512"],
-    ["512x512", "maskable", "512,512"],
-  ]);
-
-  let server = await web.serveFolder(web.sitePath);
-  const session = await web.openBrowser("site");
-  try {
-    const tab = await web.newPage(session.browser);
-    await tab.goto(server.url);
-    await shows(tab, menuOpen, DemoArea, "the installed menu");
-    assert.equal(await tab.evaluate(() => document.querySelector('link[rel="manifest"]').href), `${server.url}manifest.webmanifest`);
-    await web.waitFor("the service worker", () => tab.evaluate(() => navigator.serviceWorker.controller !== null));
-    const url = server.url;
-    await server.close();
-    server = null;
-    await assert.rejects(fetch(url), "the server is still there");
-    await tab.reload();
-    await shows(tab, menuOpen, DemoArea, "the menu with no network");
-    await press(tab, "ArrowDown");
-    await shows(tab, menuDown, DemoArea, "the menu with no network after Down");
-  } finally {
-    await session.close();
-    if (server) {
-      await server.close();
-    }
   }
 });

@@ -2,11 +2,11 @@
 // pages equal the headless twin's, games are played by keys to their end and
 // recorded exactly as the desktop writes them, the records survive reloads
 // and restarts, and floods of keys, resizes and a hidden tab lose nothing.
+// What the page does when its storage refuses or holds something odd is in
+// storage.test.js.
 "use strict";
 
 const assert = require("node:assert/strict");
-const { execFileSync } = require("node:child_process");
-const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
 const { pathToFileURL } = require("node:url");
@@ -14,7 +14,6 @@ const web = require("./browser.js");
 
 const {
   buildTool,
-  scratch,
   DemoArea,
   twinPicture,
   menuOpen,
@@ -28,72 +27,10 @@ const {
   dropUntilOver,
   resume,
   showsScaledMenu,
+  playToResults,
+  desktopResults,
+  parseRecords,
 } = require("./play.js");
-
-// One record as the desktop writes it: name line and four figures, and the
-// computer's pace when it played.
-const RecordPattern =
-  /^\n(Player 1|Player|AI)( - (?:Winner|Loser|Tie)!)?\nTotal Lines : (\d+)\nFinal Score : (\d+)\nFinal Level : (\d+)\nPieces Placed : (\d+)\n(?:AI Level : (\d+) ms\n)?/;
-
-function parseRecords(text) {
-  const records = [];
-  let rest = text;
-  while (rest.length > 0) {
-    const m = RecordPattern.exec(rest);
-    assert.ok(m, `not a record: ${JSON.stringify(rest.slice(0, 80))}`);
-    records.push({ name: m[1], figures: m.slice(3, 7), aiLevel: m[7] });
-    rest = rest.slice(m[0].length);
-  }
-  return records;
-}
-
-// The records and results screen the desktop game makes from the same
-// figures.
-function desktopResults(records) {
-  const folder = fs.mkdtempSync(path.join(scratch, "results-"));
-  const tool = buildTool("results_snapshot");
-  let args;
-  if (records.length === 2) {
-    assert.equal(records[0].name, "Player 1");
-    assert.equal(records[1].name, "AI");
-    args = ["computer", records[1].aiLevel, ...records[0].figures, ...records[1].figures];
-  } else {
-    assert.equal(records.length, 1);
-    assert.equal(records[0].name, "Player");
-    args = ["alone", ...records[0].figures];
-  }
-  const picture = twinPicture(`${path.basename(folder)}.png`, tool, args, folder);
-  return { bytes: fs.readFileSync(path.join(folder, "Results.txt"), "latin1"), picture };
-}
-
-// Plays one game to its results, checks them against the desktop's and
-// returns the log as downloaded.
-async function playToResults(session, page, before, mode) {
-  if (mode === "computer") {
-    await press(page, "Enter");
-    await press(page, "1");
-    await dropUntilOver(page, 19);
-  } else {
-    await press(page, "ArrowDown");
-    await press(page, "Enter");
-    await dropUntilOver(page, 179);
-  }
-  const log = await web.waitFor("the records", async () => {
-    const text = await recordsInPage(page);
-    const grown = text.startsWith(before) && text.length > before.length;
-    return grown && (mode !== "computer" || text.endsWith(" ms\n")) ? text : null;
-  });
-  const downloaded = await download(session, page);
-  assert.equal(downloaded, log);
-  assert.ok(downloaded.startsWith(before), "earlier records changed");
-  const added = downloaded.slice(before.length);
-  const desktop = desktopResults(parseRecords(added));
-  assert.equal(added, desktop.bytes);
-  await shows(page, desktop.picture, null, "the desktop's results screen");
-  await press(page, "Enter");
-  await shows(page, menuOpen, DemoArea, "the menu after the results");
-  return downloaded;
-}
 
 test("the menu equals the headless twin's, from a web server and from disk, and Down moves the highlight", async () => {
   const server = await web.servePage();
@@ -294,261 +231,6 @@ test("the canvas shows the picture as the window scales it, and Alt+Enter toggle
       await web.waitFor(`fullscreen to be "${want}"`, async () => (await fullscreen()) === want);
     }
     await showsScaledMenu(page, "the menu after fullscreen and back");
-  } finally {
-    await session.close();
-    await server.close();
-  }
-});
-
-// A stand-in for a browser whose storage refuses, in the way window.refusal
-// names, while it names one: at the opening, at once or later; a write
-// thrown back; a write the browser abandons with its transaction, as it does
-// over quota; a record's room not granted when something is set aside.
-function refusingStorage(refusal) {
-  window.refusal = refusal;
-  const refused = () => new DOMException("refused for this test", "QuotaExceededError");
-  const open = IDBFactory.prototype.open;
-  IDBFactory.prototype.open = function (...args) {
-    if (window.refusal === "open throws") {
-      throw refused();
-    }
-    if (window.refusal === "open fails") {
-      const request = { error: refused() };
-      setTimeout(() => request.onerror({ target: request, preventDefault() {} }));
-      return request;
-    }
-    return open.apply(this, args);
-  };
-  for (const name of ["put", "add"]) {
-    const write = IDBObjectStore.prototype[name];
-    IDBObjectStore.prototype[name] = function (...args) {
-      if (window.refusal === `${name} throws`) {
-        throw refused();
-      }
-      const request = write.apply(this, args);
-      if (window.refusal === `${name} aborts`) {
-        this.transaction.abort();
-      }
-      return request;
-    };
-  }
-}
-
-// Every entry the storage holds, past the stand-in: file contents as text,
-// dates as their time, anything else as it is.
-async function storedEntries(page) {
-  return page.evaluate(async () => {
-    const describe = (value) => {
-      if (ArrayBuffer.isView(value)) {
-        return { text: new TextDecoder("latin1").decode(value) };
-      }
-      if (value instanceof Date) {
-        return { time: value.getTime() };
-      }
-      if (value !== null && typeof value === "object") {
-        return Object.fromEntries(Object.entries(value).map(([k, v]) => [k, describe(v)]));
-      }
-      return value;
-    };
-    const refusal = window.refusal;
-    window.refusal = null;
-    try {
-      const db = await new Promise((done, fail) => {
-        const request = indexedDB.open("/home/web_user");
-        request.onsuccess = () => done(request.result);
-        request.onerror = () => fail(request.error);
-      });
-      try {
-        if (!db.objectStoreNames.contains("FILE_DATA")) {
-          return {};
-        }
-        const store = db.transaction(["FILE_DATA"], "readonly").objectStore("FILE_DATA");
-        const all = (request) =>
-          new Promise((done, fail) => {
-            request.onsuccess = () => done(request.result);
-            request.onerror = () => fail(request.error);
-          });
-        const [keys, values] = await Promise.all([all(store.getAllKeys()), all(store.getAll())]);
-        return Object.fromEntries(keys.map((key, i) => [key, describe(values[i])]));
-      } finally {
-        db.close();
-      }
-    } finally {
-      window.refusal = refusal;
-    }
-  });
-}
-
-// The log as stored, or null when there is none.
-async function storedLog(page) {
-  const entry = (await storedEntries(page))["/home/web_user/Results.txt"];
-  return entry ? entry.contents.text : null;
-}
-
-async function noticeOf(page) {
-  return page.$eval("#notice", (e) => e.textContent);
-}
-
-const RefusedSave =
-  /^Results\.txt not saved: the page keeps the records and tries again after the next game \(.+\)\.$/;
-
-test("storage that refuses: each refused save is said and the game goes on; the next save that works writes every record since and clears the notice", async () => {
-  const server = await web.servePage();
-  const session = await web.openBrowser("refusing");
-  try {
-    const page = await web.newPage(session.browser);
-    page.problems = [];
-    page.on("pageerror", (e) => page.problems.push(e.message));
-    await page.evaluateOnNewDocument(refusingStorage, "open throws");
-    await page.goto(server.url);
-    await shows(page, menuOpen, DemoArea, "the menu");
-    assert.match(
-      await noticeOf(page),
-      /^Results\.txt not loaded: this browser refuses storage; the page keeps the records and tries again after each game \(.*refused for this test.*\)\.$/,
-    );
-
-    // Refused from the start, then a save that works writes both games.
-    let log = await playToResults(session, page, "", "alone");
-    assert.match(await noticeOf(page), RefusedSave);
-    await page.evaluate(() => (window.refusal = null));
-    log = await playToResults(session, page, log, "alone");
-    assert.equal(await storedLog(page), log);
-    assert.equal(await noticeOf(page), "");
-
-    // Refused in each way in turn: the stored log stays as it was and the
-    // page keeps every record; the next good save writes them all.
-    const saved = log;
-    for (const refusal of ["open fails", "put throws", "put aborts"]) {
-      await page.evaluate((r) => (window.refusal = r), refusal);
-      log = await playToResults(session, page, log, "computer");
-      assert.match(await noticeOf(page), RefusedSave, refusal);
-      assert.equal(await storedLog(page), saved, refusal);
-    }
-    await page.evaluate(() => (window.refusal = null));
-    log = await playToResults(session, page, log, "alone");
-    assert.equal(await storedLog(page), log);
-    assert.equal(await noticeOf(page), "");
-
-    const other = await openGame(session, server.url);
-    assert.equal(await download(session, other), log);
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await session.close();
-    await server.close();
-  }
-});
-
-// Puts entry under the log's name in the storage (a timestamp given as a
-// number stored as a date, as pages store it), then opens the page anew.
-async function reloadWithStoredLog(page, entry) {
-  await page.evaluate(
-    (value) =>
-      new Promise((done, fail) => {
-        if (value !== null && typeof value.timestamp === "number") {
-          value = { ...value, timestamp: new Date(value.timestamp) };
-        }
-        const request = indexedDB.open("/home/web_user");
-        request.onsuccess = () => {
-          const db = request.result;
-          const transaction = db.transaction(["FILE_DATA"], "readwrite");
-          transaction.objectStore("FILE_DATA").put(value, "/home/web_user/Results.txt");
-          transaction.oncomplete = () => {
-            db.close();
-            done();
-          };
-          transaction.onabort = () => fail(transaction.error);
-        };
-        request.onerror = () => fail(request.error);
-      }),
-    entry,
-  );
-  await page.reload();
-  await shows(page, menuOpen, DemoArea, "the menu after a reload");
-}
-
-// How storedEntries shows an entry seeded by reloadWithStoredLog.
-function seededAsStored(entry) {
-  return entry !== null && typeof entry === "object" ? { ...entry, timestamp: { time: entry.timestamp } } : entry;
-}
-
-const StoredFolder = { timestamp: 1700000000000, mode: 16877 };
-
-test("a stored Results.txt that is not a file is reported and kept aside, and a new log begins", async () => {
-  const server = await web.servePage();
-  const session = await web.openBrowser("notafile");
-  try {
-    const page = await openGame(session, server.url);
-    // A folder as earlier pages stored one, then shapes no page stores: a
-    // file with no contents, a text, nothing.
-    const shapes = [StoredFolder, { timestamp: 1700000000000, mode: 33188 }, "not bytes", null];
-    const kept = {};
-    for (const shape of shapes) {
-      await reloadWithStoredLog(page, shape);
-      const notice = await noticeOf(page);
-      const m = /^A new Results\.txt begins: the stored one was not a file and is kept aside as (Results\.txt\.kept-[\d-]+)\.$/.exec(notice);
-      assert.ok(m, `${JSON.stringify(shape)}: the notice was ${JSON.stringify(notice)}`);
-      kept[`/home/web_user/${m[1]}`] = seededAsStored(shape);
-      assert.deepEqual(await storedEntries(page), kept, JSON.stringify(shape));
-      if (shape === StoredFolder) {
-        const log = await playToResults(session, page, "", "computer");
-        assert.equal(await storedLog(page), log);
-        await page.reload();
-        await shows(page, menuOpen, DemoArea, "the menu after a reload");
-        assert.equal(await noticeOf(page), "");
-        assert.equal(await download(session, page), log);
-      }
-    }
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await session.close();
-    await server.close();
-  }
-});
-
-test("a stored Results.txt that is not a file and cannot be kept aside is left as it is; this visit's records are kept and downloadable", async () => {
-  const server = await web.servePage();
-  const session = await web.openBrowser("stuck");
-  try {
-    const page = await openGame(session, server.url);
-    await page.evaluateOnNewDocument(refusingStorage, "add throws");
-    const folder = seededAsStored(StoredFolder);
-    await reloadWithStoredLog(page, StoredFolder);
-    const stuck =
-      /^Results\.txt not (loaded|saved): the stored one is not a file and could not be kept aside; the page keeps the records and tries again after (each|the next) game \(.*refused for this test.*\)\.$/;
-    assert.match(await noticeOf(page), stuck);
-    const log = await playToResults(session, page, "", "alone");
-    assert.match(await noticeOf(page), stuck);
-    assert.deepEqual(await storedEntries(page), { "/home/web_user/Results.txt": folder });
-    assert.equal(await download(session, page), log);
-
-    // Once the room is granted, the folder goes aside and the records follow.
-    await page.evaluate(() => (window.refusal = null));
-    const more = await playToResults(session, page, log, "alone");
-    const entries = await storedEntries(page);
-    const aside = Object.keys(entries).filter((key) => key !== "/home/web_user/Results.txt");
-    assert.equal(aside.length, 1);
-    assert.deepEqual(entries[aside[0]], folder);
-    assert.equal(await storedLog(page), more);
-    assert.match(await noticeOf(page), /^A new Results\.txt begins: the stored one was not a file and is kept aside as /);
-    assert.deepEqual(page.problems, []);
-  } finally {
-    await session.close();
-    await server.close();
-  }
-});
-
-test("a log the page cannot append to ends the game with its reason and no uncaught error", async () => {
-  const server = await web.servePage();
-  const session = await web.openBrowser("cannot-append");
-  try {
-    const page = await openGame(session, server.url);
-    await page.evaluate(() => Module.FS.mkdir("/home/web_user/Results.txt"));
-    await press(page, "ArrowDown");
-    await press(page, "Enter");
-    await dropUntilOver(page, 179);
-    await web.waitFor("the reason", async () => (await noticeOf(page)) === "Brixel AI: /home/web_user/Results.txt: Is a directory");
-    await shows(page, Buffer.alloc(640 * 480 * 3), null, "a black canvas");
-    assert.deepEqual(page.problems, []);
   } finally {
     await session.close();
     await server.close();

@@ -81,19 +81,25 @@ async function recordsInPage(page) {
   });
 }
 
-// Clicks "Download Results.txt" and returns the file the browser saved.
+// Clicks "Download Results.txt" and returns the file the browser saved,
+// once the browser says it is complete.
 async function download(session, page) {
   fs.rmSync(session.downloads, { recursive: true, force: true });
   fs.mkdirSync(session.downloads);
   const cdp = await session.browser.target().createCDPSession();
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads });
-  await page.click("#download");
-  const file = await web.waitFor("the download", () => {
-    const names = fs.readdirSync(session.downloads).filter((n) => !n.endsWith(".crdownload"));
-    return names.length === 1 ? path.join(session.downloads, names[0]) : null;
-  });
-  assert.equal(path.basename(file), "Results.txt");
-  return fs.readFileSync(file, "latin1");
+  let state = "";
+  cdp.on("Browser.downloadProgress", (event) => (state = event.state));
+  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads, eventsEnabled: true });
+  try {
+    await page.click("#download");
+    await web.waitFor("the download", () => state === "completed" || state === "canceled");
+  } finally {
+    await cdp.detach();
+  }
+  assert.equal(state, "completed");
+  const names = fs.readdirSync(session.downloads);
+  assert.deepEqual(names, ["Results.txt"]);
+  return fs.readFileSync(path.join(session.downloads, names[0]), "latin1");
 }
 
 // Hard-drops pieces until the player's field is gone from the screen: the
@@ -230,7 +236,75 @@ async function fallingPiece(page, fieldX) {
   };
 }
 
+// One record as the desktop writes it: name line and four figures, and the
+// computer's pace when it played.
+const RecordPattern =
+  /^\n(Player 1|Player|AI)( - (?:Winner|Loser|Tie)!)?\nTotal Lines : (\d+)\nFinal Score : (\d+)\nFinal Level : (\d+)\nPieces Placed : (\d+)\n(?:AI Level : (\d+) ms\n)?/;
+
+function parseRecords(text) {
+  const records = [];
+  let rest = text;
+  while (rest.length > 0) {
+    const m = RecordPattern.exec(rest);
+    assert.ok(m, `not a record: ${JSON.stringify(rest.slice(0, 80))}`);
+    records.push({ name: m[1], figures: m.slice(3, 7), aiLevel: m[7] });
+    rest = rest.slice(m[0].length);
+  }
+  return records;
+}
+
+// The records and results screen the desktop game makes from the same
+// figures.
+function desktopResults(records) {
+  const folder = fs.mkdtempSync(path.join(scratch, "results-"));
+  const tool = buildTool("results_snapshot");
+  let args;
+  if (records.length === 2) {
+    assert.equal(records[0].name, "Player 1");
+    assert.equal(records[1].name, "AI");
+    args = ["computer", records[1].aiLevel, ...records[0].figures, ...records[1].figures];
+  } else {
+    assert.equal(records.length, 1);
+    assert.equal(records[0].name, "Player");
+    args = ["alone", ...records[0].figures];
+  }
+  const picture = twinPicture(`${path.basename(folder)}.png`, tool, args, folder);
+  return { bytes: fs.readFileSync(path.join(folder, "Results.txt"), "latin1"), picture };
+}
+
+// Plays one game to its results, checks them against the desktop's and
+// returns the log as downloaded.
+async function playToResults(session, page, before, mode) {
+  if (mode === "computer") {
+    await press(page, "Enter");
+    await press(page, "1");
+    await dropUntilOver(page, 19);
+  } else {
+    await press(page, "ArrowDown");
+    await press(page, "Enter");
+    await dropUntilOver(page, 179);
+  }
+  const log = await web.waitFor("the records", async () => {
+    const text = await recordsInPage(page);
+    const grown = text.startsWith(before) && text.length > before.length;
+    return grown && (mode !== "computer" || text.endsWith(" ms\n")) ? text : null;
+  });
+  const downloaded = await download(session, page);
+  assert.equal(downloaded, log);
+  assert.ok(downloaded.startsWith(before), "earlier records changed");
+  const added = downloaded.slice(before.length);
+  const desktop = desktopResults(parseRecords(added));
+  assert.equal(added, desktop.bytes);
+  await shows(page, desktop.picture, null, "the desktop's results screen");
+  await press(page, "Enter");
+  await shows(page, menuOpen, DemoArea, "the menu after the results");
+  return downloaded;
+}
+
 module.exports = {
+  parseRecords,
+  desktopResults,
+  playToResults,
   isPaused,
   fieldCells,
   fallingPiece,

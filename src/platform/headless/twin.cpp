@@ -21,10 +21,12 @@ HeadlessTwin::HeadlessTwin()
       dry_since_us(-1),
       dry_deliveries(0),
       failing(false),
-      pads(&repeat),
+      pads(&repeat, &halt),
+      pause_shows(0),
       console_read_count(0),
       keeping(false),
       polls_at_this_moment(0),
+      sound_device_open(false),
       keeping_pictures(false) {
     reset_device();
     install_host(this);
@@ -39,7 +41,7 @@ void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundred
 
 void HeadlessTwin::advance_ms(long long milliseconds) {
     move_clock(now_us + milliseconds * 1000);
-    deliver_due();
+    deliver_steps();
 }
 
 void HeadlessTwin::move_clock(long long us) {
@@ -111,6 +113,14 @@ void HeadlessTwin::call(std::function<void()> fn, long long after_ms) {
     steps.push_back(step);
 }
 
+void HeadlessTwin::pause_key(long long after_ms) {
+    call([this] { halt.key_down(KeyPause, false, hid::Pause); }, after_ms);
+}
+
+void HeadlessTwin::focus(bool focused, long long after_ms) {
+    call([this, focused] { halt.focus_changed(focused); }, after_ms);
+}
+
 void HeadlessTwin::fail_graphics(const std::string& reason) {
     failing = true;
     failure = reason;
@@ -129,10 +139,25 @@ bool HeadlessTwin::open(std::string* error) {
         *error = failure;
         return false;
     }
+    sound_device_open = device().sound.on;
     return true;
 }
 
-void HeadlessTwin::close() {}
+void HeadlessTwin::close() { sound_device_open = false; }
+
+void HeadlessTwin::sound_changed() { sound_device_open = device().sound.on; }
+
+// A tune with the device closed is a fault of the platform's.
+void HeadlessTwin::play_sound(SoundEvent event) {
+    if (!sound_device_open) {
+        std::fprintf(stderr, "headless twin: a sound played with the sound device closed\n");
+        std::abort();
+    }
+    SoundPlayed s;
+    s.ms = now_ms();
+    s.event = event;
+    played.push_back(s);
+}
 
 void HeadlessTwin::pad_connect(int pad, long long after_ms) {
     call([this, pad] { pads.connected(pad); }, after_ms);
@@ -161,20 +186,43 @@ void HeadlessTwin::pad_taps(int pad, const std::vector<PadControl>& taps, long l
         after_ms);
 }
 
+// What fell due, and then, as the faces' waits do, the pause held.
 void HeadlessTwin::deliver_due() {
+    deliver_steps();
+    halt.hold(&repeat, this);
+}
+
+void HeadlessTwin::deliver_steps() {
     pads.follow_maps();
     repeat.emit_due(now_us);
     while (!steps.empty() && now_us - last_delivery_us >= steps.front().after_us) {
         Step step = steps.front();
         steps.pop_front();
         last_delivery_us += step.after_us;
-        for (size_t i = 0; i < step.bytes.size(); i++) {
-            device().keys.push(static_cast<unsigned char>(step.bytes[i]));
+        if (!step.bytes.empty() && halt.key_down(KeyBytes, false, 0) == KeyForGame) {
+            for (size_t i = 0; i < step.bytes.size(); i++) {
+                device().keys.push(static_cast<unsigned char>(step.bytes[i]));
+            }
         }
         if (step.fn) {
             step.fn();
         }
     }
+}
+
+void HeadlessTwin::show_pause() { pause_shows++; }
+
+// Paused, only the script goes on; one run out ends the pause with a key,
+// as it ends the program.
+void HeadlessTwin::wait_in_pause() {
+    if (steps.empty()) {
+        move_clock(now_us + DryTimeoutUs);
+        dry_deliveries++;
+        halt.key_down(KeyBytes, false, 0);
+        return;
+    }
+    move_clock(std::max(now_us, last_delivery_us + steps.front().after_us));
+    deliver_steps();
 }
 
 void HeadlessTwin::run_dry() {
@@ -256,8 +304,8 @@ void HeadlessTwin::wait_for_key() {
 }
 
 void HeadlessTwin::hold() {
-    wait_for_key();
-    device().keys.pop();
+    halt.start();
+    halt.hold(&repeat, this);
 }
 
 void HeadlessTwin::pause(unsigned milliseconds) {
@@ -272,7 +320,7 @@ void HeadlessTwin::pause(unsigned milliseconds) {
         }
         deliver_due();
     }
-    move_clock(end);
+    move_clock(std::max(now_us, end));  // a pause may have held it past the end
 }
 
 long long HeadlessTwin::clock_hundredths() { return clock_base_hundredths + now_us / 10000; }

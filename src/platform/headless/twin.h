@@ -6,6 +6,11 @@
 // the clock on to when the game said its next step falls due, or to the next
 // scripted key, as the window's wait does, so a session runs
 // deterministically and as fast as the machine allows.
+//
+// The twin pauses as the faces do (pause.h): a pad's Start in a game, the
+// Pause key or the focus going start the pause, which holds the program in
+// its wait, the clock running on, until the next scripted key or pad
+// button, which the game never sees.
 #pragma once
 
 #include <deque>
@@ -16,10 +21,11 @@
 #include "platform/device.h"
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
+#include "platform/pause.h"
 
 namespace platform {
 
-class HeadlessTwin : public Host {
+class HeadlessTwin : public Host, public PauseFace {
 public:
     HeadlessTwin();
     ~HeadlessTwin() override;
@@ -32,7 +38,8 @@ public:
 
     // Script: each step is due after_ms of simulated time after the previous
     // step was delivered (the first: after the twin was made). Due bytes
-    // reach the key queue at the next poll, wait or pause.
+    // reach the key queue at the next poll, wait or pause; each step of bytes
+    // is one press, which a pause takes instead.
     void keys(const std::string& bytes, long long after_ms = 0);
     void key(int byte, long long after_ms = 0);
     // Runs fn when due, in place of delivering bytes: a test's look at the
@@ -46,6 +53,12 @@ public:
     void pad_down(int pad, PadControl c, long long after_ms = 0);
     void pad_up(int pad, PadControl c, long long after_ms = 0);
     void pad_taps(int pad, const std::vector<PadControl>& taps, long long after_ms = 0);
+    // The Pause key goes down; the window loses or gains the focus.
+    void pause_key(long long after_ms = 0);
+    void focus(bool focused, long long after_ms = 0);
+    bool paused() const { return halt.active(); }
+    // How often the pause began and ended as the faces show it.
+    int pauses_shown() const { return pause_shows; }
     bool script_done() const { return steps.empty(); }
     // True once the program waited for keys after the script ran out; it was
     // then given 'q' bytes until it ended.
@@ -68,6 +81,14 @@ public:
     void keep_passes(bool keep) { keeping = keep; }
     const std::vector<Pass>& passes() const { return log; }
 
+    // The tunes played, at the simulated milliseconds they started, and
+    // whether a face would have its sound device open now.
+    struct SoundPlayed {
+        long long ms;
+        SoundEvent event;
+    };
+    const std::vector<SoundPlayed>& sounds() const { return played; }
+    bool sound_open() const { return sound_device_open; }
     // What the picture was at the end of each hundredth: whenever the clock
     // moves on, the hundredth it leaves and a hash of the whole picture, one
     // entry for each picture that differs from the one before. Not together
@@ -95,6 +116,10 @@ public:
     void pause(unsigned milliseconds) override;
     long long clock_hundredths() override;
     int console_getch() override;
+    void sound_changed() override;
+    void play_sound(SoundEvent event) override;
+    void show_pause() override;
+    void wait_in_pause() override;
     // The pause: until the next key, which it takes.
     void hold() override;
     std::string replay_folder() override { return replays; }
@@ -106,6 +131,7 @@ private:
         std::function<void()> fn;
     };
     void deliver_due();
+    void deliver_steps();
     void idle_until(long long until_us);
     void run_dry();
     void note_pass();
@@ -121,12 +147,16 @@ private:
     std::string failure;
     bool failing;
     KeyRepeat repeat;
+    Pause halt;
     PadPlayers pads;
+    int pause_shows;
     std::string console;
     int console_read_count;
     bool keeping;
     std::vector<Pass> log;
     long long polls_at_this_moment;
+    bool sound_device_open;
+    std::vector<SoundPlayed> played;
     bool keeping_pictures;
     std::vector<uint64_t> row_hashes;
     std::vector<Picture> picture_log;

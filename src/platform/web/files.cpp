@@ -3,7 +3,7 @@
 // binary's bin folder, built into the page, and the current folder is in the
 // page's memory, its results log kept in the browser's IndexedDB by the
 // page's storage script (storage.js), which also says in the page what the
-// storage refused.
+// storage refused and keeps what it has not stored yet for the next game.
 #include <emscripten.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,12 +22,12 @@ const char* const ResultsFile = "/home/web_user/Results.txt";
 
 // Each returns a message when the storage refused, to be freed, or null.
 EM_ASYNC_JS(char*, js_load_storage, (const char* folder, const char* log), {
-    const problem = await brixelStorage.load(UTF8ToString(folder), UTF8ToString(log));
+    const problem = await brixelStorage.load(FS, UTF8ToString(folder), UTF8ToString(log));
     return problem ? allocateUTF8(problem) : 0;
 });
 
-EM_ASYNC_JS(char*, js_save_storage, (const char* folder, const char* log, double from), {
-    const problem = await brixelStorage.save(UTF8ToString(folder), UTF8ToString(log), from);
+EM_ASYNC_JS(char*, js_save_storage, (const char* folder, const char* log), {
+    const problem = await brixelStorage.save(FS, UTF8ToString(folder), UTF8ToString(log));
     return problem ? allocateUTF8(problem) : 0;
 });
 
@@ -54,8 +54,6 @@ void prepare_files(std::string* problem) {
     take_problem(js_load_storage(HomeFolder, ResultsFile), &ignored);
 }
 
-bool save_files(long long log_size_saved, std::string* error) {
-    return take_problem(js_save_storage(HomeFolder, ResultsFile, static_cast<double>(log_size_saved)), error);
-}
+bool save_files(std::string* error) { return take_problem(js_save_storage(HomeFolder, ResultsFile), error); }
 
 }  // namespace platform

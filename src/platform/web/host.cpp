@@ -9,7 +9,6 @@
 // a page costs far more than the game's pass itself.
 #include <emscripten.h>
 #include <emscripten/html5.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,11 +16,13 @@
 #include <string>
 #include <vector>
 
+#include "audio.h"
 #include "input.h"
 #include "page.h"
 #include "picture.h"
 #include "platform/device.h"
 #include "platform/pause.h"
+#include "platform/sound.h"
 
 namespace platform {
 
@@ -32,7 +33,6 @@ const int KeyWaitMs = 1000;
 // A game that finds its steps due on every pass still lets the page draw
 // and take keys this often.
 const double YieldEveryMs = 50;
-const char* const ResultsFile = "Results.txt";
 
 // Sleeps up to ms (a negative ms: with no timer at all), or until
 // page_wake. page_wake is called from the key handler, itself compiled code:
@@ -60,15 +60,13 @@ class WebHost;
 // The open face, for the page's calls.
 WebHost* shown = nullptr;
 
-class WebHost : public Host {
+class WebHost : public Host, public PauseFace {
 public:
     WebHost()
         : started_ms(emscripten_get_now()),
           start_hundredths(local_hundredths_now()),
           last_yield_ms(0),
           is_open(false),
-          saved_size(0),
-          pause_wanted(false),
           caps_lock(false),
           pad_generation(-1),
           sides(0) {}
@@ -85,12 +83,12 @@ public:
         if (!problem.empty()) {
             page_say(problem.c_str());
         }
-        note_results_saved();
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key_up);
         is_open = true;
         shown = this;
         page_opened();
+        sound_changed();
         return true;
     }
 
@@ -100,6 +98,7 @@ public:
         }
         emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, 1, nullptr);
+        audio.stop();
         page_ended();
         is_open = false;
         shown = nullptr;
@@ -144,24 +143,33 @@ public:
     // There is no console in a page: end of input.
     int console_getch() override { return -1; }
 
-    // Saves the files in the browser's storage and waits for that. A browser
-    // that refuses storage has been told so in the page; the records stay in
-    // the page's own folder, can be downloaded and go with the next save that
-    // works, so the game goes on.
+    // Saves the files in the browser's storage and waits for that, the
+    // picture shown first: the storage may take its time. A browser that
+    // refuses storage has been told so in the page; the records stay in the
+    // page, played again too, can be downloaded and go with the next save
+    // that works, so the game goes on.
     bool persist_files(std::string* error) override {
-        if (save_files(saved_size, error)) {
-            note_results_saved();
-        }
+        show_changes();
+        save_files(error);
         return true;
     }
+
+    // The page's Sound toggle shows what the game has.
+    void sound_changed() override {
+        const bool on = device().sound.on;
+        if (on) {
+            audio.start();
+        } else {
+            audio.stop();
+        }
+        page_sound(on);
+    }
+
+    void play_sound(SoundEvent event) override { audio.play(event); }
 
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
-    void pause_soon() {
-        pause_wanted = true;
-        page_wake();
-    }
     void set_caps_lock(bool on) {
         caps_lock = on;
         show_notes();
@@ -184,17 +192,12 @@ private:
         take_input();
     }
 
-    // Held keys and controls that fell due repeat; a pad's Start or the
-    // page may have asked for the pause.
+    // Held keys and controls that fell due repeat; a key, a pad's Start or
+    // the page may have started the pause.
     void take_input() {
         input.emit_due(now_us());
         follow_sides();
-        if (input.take_pause_request()) {
-            pause_wanted = true;
-        }
-        if (pause_wanted) {
-            pause_until_press();
-        }
+        input.hold(this);
     }
 
     // A screen whose pads play two sides gets two sets of controls.
@@ -211,23 +214,18 @@ private:
         }
     }
 
-    // As in the window: everything halts until the next key, tap or button,
-    // which is swallowed (pause.h); the clock runs on. Only a press can end
-    // the pause and each press wakes the wait, so a paused page sets no
-    // timer at all.
-    void pause_until_press() {
-        pause_wanted = false;
-        input.start_pause();
+    // The pause in the page (pause.h): the note over the picture, and the
+    // page's title and its words for those who cannot see it.
+    void show_pause() override {
         show_changes();
         show_notes();
-        while (input.paused()) {
-            page_wait(-1);
-            show_changes();
-        }
-        // The page asks again as each of blur and hiding arrives: this
-        // pause answered them all.
-        pause_wanted = false;
-        show_notes();
+    }
+
+    // Only a press can end the pause and each press wakes the wait, so a
+    // paused page sets no timer at all.
+    void wait_in_pause() override {
+        page_wait(-1);
+        show_changes();
     }
 
     // The notes over the picture follow the pause and Caps Lock.
@@ -235,6 +233,7 @@ private:
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             picture.set_notes(state);
@@ -245,18 +244,10 @@ private:
     // Paints what changed into the canvas's picture; the page shows it at
     // its next frame.
     void show_changes() {
+        show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
         for (const Area& a : changes) {
             picture.show(a);
-        }
-    }
-
-    void note_results_saved() {
-        struct stat st;
-        if (stat(ResultsFile, &st) == 0) {
-            saved_size = st.st_size;
-        } else {
-            saved_size = 0;
         }
     }
 
@@ -268,16 +259,12 @@ private:
         press.ctrl = event->ctrlKey != 0;
         press.alt = event->altKey != 0;
         press.meta = event->metaKey != 0;
-        const KeyAction action = host->input.key_down(press, event->repeat != 0, host->now_us());
-        if (action == KeyToggleFullscreen) {
-            if (!event->repeat) {
-                page_toggle_fullscreen();
-            }
-        } else if (action == KeyPause) {
-            host->pause_wanted = !event->repeat;
+        const WebKeyResult result = host->input.key_down(press, event->repeat != 0, host->now_us());
+        if (result.toggles_fullscreen) {
+            page_toggle_fullscreen();
         }
         page_wake();
-        return browser_keeps_key(press, action) ? EM_FALSE : EM_TRUE;
+        return result.browser_keeps ? EM_FALSE : EM_TRUE;
     }
 
     static EM_BOOL on_key_up(int, const EmscriptenKeyboardEvent* event, void* user) {
@@ -290,14 +277,13 @@ private:
     double last_yield_ms;
     std::vector<Area> changes;
     bool is_open;
-    long long saved_size;
     WebInput input;
     WebPicture picture;
-    bool pause_wanted;
     bool caps_lock;
     NoteState shown_notes;
     int pad_generation;
     int sides;
+    WebAudio audio;
 };
 
 }  // namespace
@@ -308,7 +294,8 @@ Host* create_window_host() { return new WebHost(); }
 
 // What the page tells the game (page.html). Before the game opens and after
 // it ends they do nothing. A press or a let-go may end a pause or queue key
-// bytes, so the game looks at once.
+// bytes, and the focus and the page's visibility may start one, so the game
+// looks at once.
 extern "C" {
 
 EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
@@ -317,9 +304,28 @@ EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     }
 }
 
+// The page's own reason to pause, as the Pause key does (a back gesture).
 EMSCRIPTEN_KEEPALIVE void brixel_pause() {
     if (platform::WebHost* host = platform::shown) {
-        host->pause_soon();
+        host->keys_and_pads().start_pause();
+        platform::page_wake();
+    }
+}
+
+// The page gained (1) or lost (0) the focus: window's focus and blur.
+EMSCRIPTEN_KEEPALIVE void brixel_focus(int focused) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().focus_changed(focused != 0);
+        platform::page_wake();
+    }
+}
+
+// The page was shown (1) or hidden (0): each visibilitychange, and once as
+// the game opens (a page opened behind another tab).
+EMSCRIPTEN_KEEPALIVE void brixel_visible(int visible) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().visibility_changed(visible != 0);
+        platform::page_wake();
     }
 }
 
@@ -329,9 +335,22 @@ EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
     }
 }
 
+EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
+    if (platform::shown != nullptr) {
+        platform::set_sound(on != 0);
+    }
+}
+
 EMSCRIPTEN_KEEPALIVE void brixel_tap() {
     if (platform::WebHost* host = platform::shown) {
         host->keys_and_pads().tap();
+        platform::page_wake();
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
+    if (platform::WebHost* host = platform::shown) {
+        host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
 }

@@ -37,31 +37,30 @@ int WebInput::key_source(const char* code) {
     return OtherKeySource + static_cast<int>(other_codes.size()) - 1;
 }
 
-KeyAction WebInput::key_down(const WebKeyEvent& press, bool browser_repeat, long long now_us) {
+WebKeyResult WebInput::key_down(const WebKeyEvent& press, bool browser_repeat, long long now_us) {
     KeyBytesOut out;
     const KeyAction action = translate_web_key(press, &out);
+    const PauseKeyUse use = halt.key_down(action, browser_repeat, usage_of_code(press.code));
+    WebKeyResult result;
+    result.toggles_fullscreen = use == KeyForFullscreen;
+    // A key the pause takes stays the browser's; a repeat is the held
+    // key's (a held arrow must not scroll).
+    result.browser_keeps = browser_keeps_key(press, use == KeyForPause ? KeyNoBytes : action);
     // The browser repeats only the last key held; ours repeats them all.
-    if (browser_repeat) {
-        halt.take(PauseKeyRepeat);
-        return action;
-    }
-    // Fullscreen can be toggled while paused; any other key is the pause's
-    // and gives nothing, the browser keeping what it does with it.
-    const int usage = usage_of_code(press.code);
-    if (action != KeyToggleFullscreen && halt.take(is_modifier_key(usage) ? PauseModifierKey : PauseKey)) {
-        return KeyNoBytes;
+    if (use == KeyRepeated || use == KeyForPause) {
+        return result;
     }
     const int source = key_source(press.code);
-    if (action != KeyBytes) {
+    if (use != KeyForGame || action != KeyBytes) {
         repeat.release(source);
-        return action;
+        return result;
     }
     const std::string bytes(reinterpret_cast<const char*>(out.bytes), out.count);
     for (char c : bytes) {
         device().keys.push(static_cast<unsigned char>(c));
     }
     repeat.press(source, bytes, now_us);
-    return action;
+    return result;
 }
 
 void WebInput::key_up(const char* code) { repeat.release(key_source(code)); }
@@ -117,6 +116,18 @@ void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
 }
 
 void WebInput::tap() { halt.take(PauseTap); }
+
+void WebInput::button_key(int usage) {
+    KeyStroke stroke = {};
+    stroke.usage = usage;
+    KeyBytesOut out;
+    if (halt.take(PauseKey) || translate_key(stroke, &out) != KeyBytes) {
+        return;
+    }
+    for (int i = 0; i < out.count; i++) {
+        device().keys.push(out.bytes[i]);
+    }
+}
 
 void WebInput::start_pause() {
     repeat.release_all();

@@ -2,8 +2,8 @@
 // bytes as the window does it: keys (the browser's own repeats ignored, every
 // held key repeating on its own), the page's on-screen controls (a virtual
 // pad for each set drawn) and the browser's game pads, both through the
-// shell's pad maps. Every press goes to the platform's pause first
-// (pause.h), as in the window.
+// shell's pad maps. Every press, and the page's focus and visibility, go to
+// the platform's pause first (pause.h), as in the window.
 //
 // Needs no browser, so the desktop tests check it too.
 #pragma once
@@ -18,6 +18,12 @@
 
 namespace platform {
 
+// What a keydown does besides giving the game its bytes.
+struct WebKeyResult {
+    bool toggles_fullscreen;  // the page goes into or out of fullscreen
+    bool browser_keeps;       // the browser still does what it does with the key
+};
+
 class WebInput {
 public:
     // The page draws at most this many sets of controls, set s for side s.
@@ -25,9 +31,9 @@ public:
 
     WebInput();
 
-    // A keydown; repeat is the browser's own repeat flag. Returns what the
-    // key is for (the host toggles fullscreen and pauses).
-    KeyAction key_down(const WebKeyEvent& press, bool repeat, long long now_us);
+    // A keydown; repeat is the browser's own repeat flag. The Pause key
+    // starts the pause here.
+    WebKeyResult key_down(const WebKeyEvent& press, bool repeat, long long now_us);
     void key_up(const char* code);
 
     // How many sets of on-screen controls the page shows (0 to TouchSets).
@@ -44,13 +50,20 @@ public:
 
     // Something was pressed: a tap or click anywhere outside the controls.
     void tap();
+    // The page gained or lost the focus, or was shown or hidden.
+    void focus_changed(bool focused) { halt.focus_changed(focused); }
+    void visibility_changed(bool visible) { halt.visibility_changed(visible); }
+    // A button of the page that stands for a key (its HID usage) was
+    // clicked: the key's bytes, once, as for the key pressed and let go;
+    // while paused it only ends the pause, as the key would.
+    void button_key(int usage);
 
     // Held keys and controls give nothing more, and the next key, tap or
     // button ends the pause instead of reaching the game.
     void start_pause();
     bool paused() const { return halt.active(); }
-    // True once after a pad's Start asked for a pause in a game.
-    bool take_pause_request() { return players.take_pause_request(); }
+    // Where the game waits: holds it there while paused (Pause::hold).
+    void hold(PauseFace* face) { halt.hold(&repeat, face); }
 
     // When the next repeat is due (-1: none), and queueing what is due.
     long long next_due_us() const { return repeat.next_due_us(); }

@@ -132,7 +132,8 @@ bool browser_keeps_key(const WebKeyEvent& press, KeyAction action) {
         return true;
     }
     const int usage = usage_of_code(press.code);
-    return (usage >= hid::F1 && usage <= hid::F10) || usage == hid::F12;
+    // F3 opens the best results.
+    return (usage >= hid::F1 && usage <= hid::F10 && usage != hid::F3) || usage == hid::F12;
 }
 
 }  // namespace platform

@@ -25,9 +25,9 @@ int usage_of_code(const char* code);
 KeyAction translate_web_key(const WebKeyEvent& press, KeyBytesOut* out);
 
 // Whether the browser should still do what it does with the key: shortcuts
-// held with Ctrl or Meta and the function keys stay the browser's; every
-// other key the game reads is the game's alone (arrows and Space would
-// scroll, Backspace and Alt+Left go back).
+// held with Ctrl or Meta and the function keys but F3 stay the browser's;
+// every other key the game reads is the game's alone (arrows and Space
+// would scroll, Backspace and Alt+Left go back).
 bool browser_keeps_key(const WebKeyEvent& press, KeyAction action);
 
 }  // namespace platform

@@ -19,8 +19,10 @@ EM_JS(void, js_page_picture, (const uint32_t* rgba, int width, int height, int l
 EM_JS(void, js_page_changed, (int x0, int y0, int x1, int y1), { brixelPage.changed(HEAPU8, x0, y0, x1, y1); });
 EM_JS(void, js_page_toggle_fullscreen, (), { brixelPage.toggleFullscreen(); });
 EM_JS(void, js_page_say, (const char* text), { brixelPage.say(UTF8ToString(text)); });
-EM_JS(void, js_page_paused, (int paused, const char* note), { brixelPage.paused(paused ? UTF8ToString(note) : ""); });
+EM_JS(void, js_page_paused, (int paused, const char* note, const char* title),
+      { brixelPage.paused(paused ? UTF8ToString(note) : "", UTF8ToString(title)); });
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
+EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
 
 bool page_ready() { return js_page_ready() != 0; }
@@ -31,8 +33,9 @@ void page_picture(const uint32_t* rgba, int width, int height, int left, int top
 void page_changed(int x0, int y0, int x1, int y1) { js_page_changed(x0, y0, x1, y1); }
 void page_toggle_fullscreen() { js_page_toggle_fullscreen(); }
 void page_say(const char* text) { js_page_say(text); }
-void page_paused(bool paused) { js_page_paused(paused ? 1 : 0, PausedNote); }
+void page_paused(bool paused) { js_page_paused(paused ? 1 : 0, PausedNote, paused ? PausedTitle : GameTitle); }
 void page_sides(int sides) { js_page_sides(sides); }
+void page_sound(bool on) { js_page_sound(on ? 1 : 0); }
 void page_ended() { js_page_ended(); }
 
 void show_message_box(const char* title, const char* text) {

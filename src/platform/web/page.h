@@ -27,20 +27,23 @@ void page_paused(bool paused);
 // The current screen's pads play one side or two: on a touch screen the
 // page draws a set of controls for each.
 void page_sides(int sides);
+// The page's Sound toggle shows whether sound is on.
+void page_sound(bool on);
 // The canvas goes black and the page offers to play again.
 void page_ended();
 
 // The files of the game: its pages where an installed game keeps them, and
 // a current folder in the page's memory, its results log loaded from the
-// browser's storage before the game starts. What the storage refuses is said
+// browser's storage before the game starts, followed by the records an
+// earlier game of the page could not store. What the storage refuses is said
 // in the page; the game plays all the same, and *problem is set only when
 // there is no folder at all.
 void prepare_files(std::string* problem);
 // Saves the results log in the browser's storage and waits for that: the
 // stored log (another tab's records included) followed by what the log here
-// gained after its first log_size_saved bytes, the size at the last good
-// load or save. On failure the page says so, error holds why, nothing is
-// lost, and the next save that works writes it all.
-bool save_files(long long log_size_saved, std::string* error);
+// gained since the last good load or save. On failure the page says so,
+// error holds why, nothing is lost, not even by playing again, and the next
+// save that works writes it all.
+bool save_files(std::string* error);
 
 }  // namespace platform

@@ -1,25 +1,48 @@
-// The results log in the browser's storage (IndexedDB), laid out as earlier
-// versions of the page kept it: a database named after the game's folder, a
-// store FILE_DATA, and the log under its full path as { timestamp, mode,
-// contents }. Only the log is read or written, and nothing stored is lost:
-// an entry in the log's place that is not a file is moved aside, under a
-// name of its own, and a new log begins.
+// The results log in the browser's storage (IndexedDB): a database named
+// after the game's folder and a store FILE_DATA, opened as every build of the
+// page has opened it, so that a tab of an earlier build never blocks this one.
 //
-// The page's own copy of the log (in its memory file system) is what the
-// game appends to. Every save reads the stored log and writes it back with
-// the bytes this page appended since its last good save, in one read-write
+// The log is kept twice in it. This layout's own entry, under the log's path
+// and "#records", is { layout, contents }: it is the one this page reads and
+// trusts. It has no timestamp, and earlier builds touch nothing but the log's
+// path and entries with one (the IDBFS-era page lists, loads and deletes only
+// those), so no tab of theirs can overwrite or delete it. Under the log's path
+// the page keeps a copy as those builds keep the log, { timestamp, mode,
+// contents }: a tab of theirs still open beside this one sees every record
+// and appends to them, and what it appended is merged into this page's log at
+// the next save, even where it wrote over a copy newer than the one it read.
+// A build never writes over what it cannot read: an entry of a later layout
+// is left as it is, and this page keeps its records, and says so.
+//
+// The page's memory file system holds the running game's copy, which the game
+// appends to. Every save reads the stored log and writes it back with the
+// bytes the page gained since its last good save, in one read-write
 // transaction: other tabs' saves take turns with it, and one that fails
-// leaves both the stored log and the page's copy as they were, so that the
-// next save that works writes everything since.
+// leaves both the stored log and the page's records as they were, so that the
+// next save that works writes everything since. Those records outlive the
+// game: "Play again" makes a new game with a new file system, and the page
+// puts them back after the stored log.
 //
 // Each step settles: whatever the browser refuses, throws or abandons comes
 // back as a problem, never as a wait without end or an uncaught error.
 var brixelStorage = (function () {
   var version = 21;
   var storeName = "FILE_DATA";
+  var layout = 2;
+  var ownSuffix = "#records";
   var fileMode = 33188; // a regular file, rw-r--r--
+  // Earlier builds read the log and wrote it back in two steps under this
+  // lock; a save waits for theirs, but not for ever.
+  var lockName = "brixel-ai-results";
+  var lockWaitMs = 3000;
+  var empty = new Uint8Array(0);
+  // Records of this page that no save has stored yet, and how much of the
+  // running game's copy is stored.
+  var held = empty;
+  var savedLength = 0;
   // The line is cut to the page's width: what matters comes first.
   var notAFile = "the stored one is not a file and could not be kept aside; ";
+  var later = "a later page of the game keeps them here (reload this one); ";
   // The notice this code put up, to take down once saving works.
   var notice = "";
 
@@ -93,9 +116,39 @@ var brixelStorage = (function () {
     }
   }
 
-  // Runs work(store, finish) in one read-write transaction on the database
-  // and resolves with what was given to finish once that is committed. The
-  // steps of work run through step(), which turns a throw into an abort.
+  // Runs work once this page holds the lock earlier builds save under, or
+  // without it once that has taken too long or where there are no locks:
+  // what they write is merged all the same.
+  async function underLock(work) {
+    var locks = navigator.locks;
+    if (!locks || !locks.request) {
+      return work();
+    }
+    var giveUp = new AbortController();
+    var timer = setTimeout(function () {
+      giveUp.abort();
+    }, lockWaitMs);
+    var ran = false;
+    try {
+      return await locks.request(lockName, { signal: giveUp.signal }, function () {
+        ran = true;
+        clearTimeout(timer);
+        return work();
+      });
+    } catch (e) {
+      if (ran) {
+        throw e;
+      }
+      return work();
+    } finally {
+      clearTimeout(timer);
+    }
+  }
+
+  // Runs work(store, step, finish) in one read-write transaction on the
+  // database and resolves with what was given to finish once that is
+  // committed. The steps of work run through step(), which turns a throw
+  // into an abort.
   async function transact(name, work) {
     var db = await openDatabase(name);
     try {
@@ -138,13 +191,25 @@ var brixelStorage = (function () {
     }
   }
 
+  function isObject(entry) {
+    return entry !== null && typeof entry === "object";
+  }
+
+  // A file as earlier builds store one.
   function isFile(entry) {
     return (
-      entry !== null &&
-      typeof entry === "object" &&
+      isObject(entry) &&
       ArrayBuffer.isView(entry.contents) &&
       (entry.mode === undefined || (entry.mode & 61440) === 32768)
     );
+  }
+
+  function isOwn(entry) {
+    return isObject(entry) && entry.layout === layout && ArrayBuffer.isView(entry.contents);
+  }
+
+  function laterLayout(entry) {
+    return isObject(entry) && typeof entry.layout === "number" && entry.layout > layout ? entry.layout : 0;
   }
 
   function bytesOf(entry) {
@@ -165,47 +230,152 @@ var brixelStorage = (function () {
     });
   }
 
-  // Reads the stored log in a transaction's store, then(bytes, aside).
-  // Something under its name that is not a file is moved to a name of its
-  // own (add never overwrites) and the log starts anew; seen.notAFile tells
-  // that, should the move fail.
-  function readLog(store, key, step, seen, then) {
-    var request = store.get(key);
-    request.onsuccess = step(function () {
-      var entry = request.result;
-      if (entry === undefined) {
-        then(new Uint8Array(0), null);
-      } else if (isFile(entry)) {
-        then(bytesOf(entry), null);
-      } else {
-        seen.notAFile = true;
-        var stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, "").replace("T", "-");
-        freeName(store, key + ".kept-" + stamp, 1, step, function (aside) {
-          store.add(entry, aside).onsuccess = step(function () {
-            store.delete(key).onsuccess = step(function () {
-              then(new Uint8Array(0), aside);
-            });
-          });
+  // Moves the entry under key to a name of its own beside the log (add
+  // never overwrites), wrapped in this layout so that no earlier build's tab
+  // deletes it, then(name).
+  function setAside(store, path, key, entry, step, then) {
+    var stamp = new Date().toISOString().slice(0, 19).replace(/[-:]/g, "").replace("T", "-");
+    freeName(store, path + ".kept-" + stamp, 1, step, function (aside) {
+      store.add({ layout: layout, kept: entry, from: key }, aside).onsuccess = step(function () {
+        store.delete(key).onsuccess = step(function () {
+          then(aside);
         });
+      });
+    });
+  }
+
+  // Entries the previous build set aside keep the timestamp they had, which
+  // puts them within reach of an IDBFS-era tab; wrapped, they are out of it.
+  function wrapEarlierAsides(store, path, step, then) {
+    var prefix = path + ".kept-";
+    var request = store.openCursor(IDBKeyRange.bound(prefix, prefix + "\uffff"));
+    request.onsuccess = step(function () {
+      var cursor = request.result;
+      if (!cursor) {
+        then();
+        return;
+      }
+      var value = cursor.value;
+      if (isObject(value) && value.timestamp !== undefined && value.layout === undefined) {
+        cursor.update({ layout: layout, kept: value, from: path });
+      }
+      cursor.continue();
+    });
+  }
+
+  function startsWith(bytes, start) {
+    return start.length <= bytes.length && sameBytes(bytes.subarray(0, start.length), start);
+  }
+
+  // A log's records: each begins with an empty line, and none holds one.
+  function records(bytes) {
+    var list = [];
+    var start = 0;
+    for (var i = 1; i < bytes.length; i++) {
+      if (bytes[i] === 10 && bytes[i - 1] === 10) {
+        list.push(bytes.subarray(start, i));
+        start = i;
+      }
+    }
+    if (bytes.length > 0) {
+      list.push(bytes.subarray(start));
+    }
+    return list;
+  }
+
+  // What tabs of earlier builds added to their copy of the log since this
+  // page wrote it as ours: they append to the copy they read, and one that
+  // read before this page wrote and wrote after put its records after an
+  // older log, whose records ours begins with.
+  function addedSince(ours, copy) {
+    if (copy === null || startsWith(ours, copy)) {
+      return empty;
+    }
+    if (startsWith(copy, ours)) {
+      return copy.subarray(ours.length);
+    }
+    var mine = records(ours);
+    var theirs = records(copy);
+    var n = 0;
+    while (n < mine.length && n < theirs.length && sameBytes(mine[n], theirs[n])) {
+      n++;
+    }
+    return n < theirs.length ? copy.subarray(theirs[n].byteOffset - copy.byteOffset) : empty;
+  }
+
+  // Reads the stored log in a transaction's store, then({ bytes, asides,
+  // anew }). Without an entry of this layout the earlier builds' log is the
+  // log; with one, what they added to it since follows. An entry of neither
+  // kind is set aside; one of a later layout stops the transaction, which
+  // seen.later tells, as seen.notAFile tells a move that failed.
+  function readLog(store, path, step, seen, then) {
+    var ownKey = path + ownSuffix;
+    var ownRequest = store.get(ownKey);
+    var copyRequest = store.get(path);
+    var asides = [];
+    copyRequest.onsuccess = step(function () {
+      var own = ownRequest.result;
+      var copy = copyRequest.result;
+      seen.later = laterLayout(own);
+      if (seen.later) {
+        throw new Error("stored in layout " + seen.later);
+      }
+      var ours = isOwn(own) ? bytesOf(own) : null;
+      var finish = function (theirs) {
+        var bytes = ours === null ? theirs || empty : joined(ours, addedSince(ours, theirs));
+        then({ bytes: bytes, asides: asides, anew: ours === null && copy !== undefined && !isFile(copy) });
+      };
+      var withCopy = function () {
+        if (copy === undefined) {
+          finish(null);
+        } else if (isFile(copy)) {
+          finish(bytesOf(copy));
+        } else {
+          seen.notAFile = true;
+          setAside(store, path, path, copy, step, function (aside) {
+            asides.push(aside);
+            finish(null);
+          });
+        }
+      };
+      if (own !== undefined && ours === null) {
+        setAside(store, path, ownKey, own, step, function (aside) {
+          asides.push(aside);
+          withCopy();
+        });
+      } else {
+        withCopy();
       }
     });
   }
 
-  function sayAside(aside) {
-    var name = aside.slice(aside.lastIndexOf("/") + 1);
+  function sayAside(result) {
+    if (result.asides.length === 0) {
+      return;
+    }
+    var names = result.asides
+      .map(function (aside) {
+        return aside.slice(aside.lastIndexOf("/") + 1);
+      })
+      .join(" and ");
     notice = "";
-    brixelPage.say("A new Results.txt begins: the stored one was not a file and is kept aside as " + name + ".");
+    if (result.anew) {
+      brixelPage.say("A new Results.txt begins: the stored one was not a file and is kept aside as " + names + ".");
+    } else {
+      brixelPage.say("Results.txt goes on: what the page could not read in its place is kept aside as " + names + ".");
+    }
   }
 
-  function sayRefused(what, problem, when) {
-    say(what + "the page keeps the records and tries again " + when + " (" + reason(problem) + ").");
+  function sayRefused(what, seen, problem, when) {
+    var why = seen.later ? later : seen.notAFile ? notAFile : "";
+    say(what + why + "the page keeps the records and tries again " + when + " (" + reason(problem) + ").");
   }
 
-  function readLocal(path) {
+  function readLocal(fs, path) {
     try {
-      return FS.readFile(path);
+      return fs.readFile(path);
     } catch (e) {
-      return new Uint8Array(0);
+      return empty;
     }
   }
 
@@ -229,63 +399,73 @@ var brixelStorage = (function () {
   }
 
   return {
-    // Loads the stored log into the page's copy at path. Resolves with what
-    // the storage refused, or null.
-    load: async function (database, path) {
+    // Loads the stored log into a new game's copy at path in its file system
+    // fs, followed by the records the page holds. Resolves with what the
+    // storage refused, or null.
+    load: async function (fs, database, path) {
       var seen = {};
+      var stored = empty;
+      var problem = null;
       try {
-        var found = await transact(database, function (store, step, finish) {
-          readLog(store, path, step, seen, function (bytes, aside) {
-            finish({ bytes: bytes, aside: aside });
+        var found = await underLock(function () {
+          return transact(database, function (store, step, finish) {
+            wrapEarlierAsides(store, path, step, function () {
+              readLog(store, path, step, seen, finish);
+            });
           });
         });
-        if (found.bytes.length > 0) {
-          FS.writeFile(path, found.bytes);
-        }
-        if (found.aside) {
-          sayAside(found.aside);
-        }
-        return null;
+        stored = found.bytes;
+        sayAside(found);
       } catch (e) {
-        sayRefused("Results.txt not loaded: " + (seen.notAFile ? notAFile : "this browser refuses storage; "), e, "after each game");
-        return reason(e);
+        sayRefused("Results.txt not loaded: " + (seen.later || seen.notAFile ? "" : "this browser refuses storage; "), seen, e, "after each game");
+        problem = reason(e);
       }
+      var copy = joined(stored, held);
+      if (copy.length > 0) {
+        fs.writeFile(path, copy);
+      }
+      savedLength = stored.length;
+      return problem;
     },
 
-    // Saves the page's copy of the log at path: the stored log, then what
-    // the copy gained after its first `from` bytes. On success the copy
-    // becomes what was stored. Resolves with what the storage refused, or
-    // null.
-    save: async function (database, path, from) {
-      var local = readLocal(path);
-      var added = local.subarray(Math.min(from, local.length));
+    // Saves the game's copy of the log at path: the stored log, then what
+    // the copy gained since its last good save. On success the copy becomes
+    // what was stored. Resolves with what the storage refused, or null.
+    save: async function (fs, database, path) {
+      var local = readLocal(fs, path);
+      var added = local.subarray(Math.min(savedLength, local.length));
       if (added.length === 0) {
         return null;
       }
       var seen = {};
       try {
-        var saved = await transact(database, function (store, step, finish) {
-          readLog(store, path, step, seen, function (bytes, aside) {
-            var merged = joined(bytes, added);
-            var put = store.put({ timestamp: new Date(), mode: fileMode, contents: merged }, path);
-            put.onsuccess = step(function () {
-              finish({ merged: merged, aside: aside });
+        var saved = await underLock(function () {
+          return transact(database, function (store, step, finish) {
+            readLog(store, path, step, seen, function (result) {
+              var merged = joined(result.bytes, added);
+              store.put({ layout: layout, contents: merged }, path + ownSuffix);
+              var put = store.put({ timestamp: new Date(), mode: fileMode, contents: merged }, path);
+              put.onsuccess = step(function () {
+                result.bytes = merged;
+                finish(result);
+              });
             });
           });
         });
         // Anything appended while the save ran follows what was stored.
-        var now = readLocal(path);
-        var copy = joined(saved.merged, now.subarray(Math.min(local.length, now.length)));
+        var now = readLocal(fs, path);
+        var copy = joined(saved.bytes, now.subarray(Math.min(local.length, now.length)));
         if (!sameBytes(copy, now)) {
-          FS.writeFile(path, copy);
+          fs.writeFile(path, copy);
         }
+        savedLength = saved.bytes.length;
+        held = copy.slice(savedLength);
         unsay();
-        if (saved.aside) {
-          sayAside(saved.aside);
-        }
+        sayAside(saved);
         return null;
       } catch (e) {
-        sayRefused("Results.txt not saved: " + (seen.notAFile ? notAFile : ""), e, "after the next game");
+        held = local.slice(Math.min(savedLength, local.length));
+        sayRefused("Results.txt not saved: ", seen, e, "after the next game");
         return reason(e);
       }
     },

@@ -13,13 +13,14 @@
 #include <ctime>
 #include <vector>
 
+#include "audio.h"
 #include "keys.h"
 #include "pads.h"
 #include "platform/console.h"
 #include "platform/device.h"
-#include "platform/keymap.h"
 #include "platform/pause.h"
 #include "platform/picture_scale.h"
+#include "platform/records.h"
 #include "platform/replay.h"
 #include "screen.h"
 #include "video.h"
@@ -53,7 +54,7 @@ const long long KeyFollowEveryUs = 4000;
 // Longest single wait for a key: the wait ends on a key anyway.
 const long long KeyWaitUs = 60LL * 1000000;
 
-class WindowHost : public Host {
+class WindowHost : public Host, public PauseFace {
 public:
     WindowHost()
         : window(nullptr),
@@ -63,12 +64,11 @@ public:
           last_pump_us(-PadLookEveryUs),
           follow_keys_until_us(-1),
           display_fd(-1),
-          pump_soon(true),
           repaint_all(true),
           fullscreen(false),
           fullscreen_wanted(false),
           caps_lock_changed(true),
-          keys(&repeat),
+          keys(&repeat, &halt),
           players(&repeat, &halt),
           pads(&players) {
         windowed.x = windowed.y = 0;
@@ -97,7 +97,7 @@ public:
         fullscreen_wanted = fullscreen;
         const Uint32 flags =
             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-        window = SDL_CreateWindow("Brixel AI", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
+        window = SDL_CreateWindow(GameTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, ScreenWidth * scale,
                                   ScreenHeight * scale, flags);
         if (window == nullptr) {
             return fail(error);
@@ -128,6 +128,7 @@ public:
         display_fd = display_connection(window);
         caps_lock_changed = true;
         show_notes();
+        sound_changed();
         // The first frame is the game's first picture, shown as soon as it
         // is drawn: a black frame first would hold it back a frame's time.
         request_repaint();
@@ -139,6 +140,7 @@ public:
             return;
         }
         SDL_StopTextInput();
+        audio.stop();
         pads.close();
         screen.stop();
         SDL_DestroyWindow(window);
@@ -163,9 +165,10 @@ public:
 
     int console_getch() override { return platform::read_console_byte(); }
 
+    void notes_changed() override { show_notes(); }
     void hold() override {
         halt.start();
-        hold_while_paused();
+        halt.hold(&repeat, this);
     }
 
     std::string replay_folder() override { return desktop_replay_folder(); }
@@ -183,6 +186,16 @@ public:
             SDL_FreeSurface(icon);
         }
     }
+
+    void sound_changed() override {
+        if (device().sound.on) {
+            audio.start();
+        } else {
+            audio.stop();
+        }
+    }
+
+    void play_sound(SoundEvent event) override { audio.play(event); }
 
 private:
     bool fail(std::string* error) {
@@ -239,6 +252,7 @@ private:
     void wait_events(long long deadline_us, bool ends_on_key) {
         for (;;) {
             check_signal();
+            show_notes();  // the game may have set one since
             refresh();
             const long long now = now_us();
             const bool over = now >= deadline_us || (ends_on_key && !device().keys.empty());
@@ -261,7 +275,6 @@ private:
             if (!pads_open && last_present_us >= 0) {
                 pads_open = true;
                 pads.open();
-                pump_soon = true;  // pads found now come as events
             }
             if (over || now_us() >= deadline_us || (ends_on_key && !device().keys.empty())) {
                 return;
@@ -271,8 +284,8 @@ private:
 
     // Waits up to wait_us for the display to send something, then handles
     // what came. SDL's event pump runs only when the display's connection has
-    // something to read, after drawing (which may have read events off it),
-    // and when SDL must look at pads or an input method.
+    // something to read, when events wait already read, and when SDL must
+    // look at pads or an input method.
     void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
@@ -286,7 +299,7 @@ private:
         if (now_us() < follow_keys_until_us) {
             every = std::min(every, KeyFollowEveryUs);
         }
-        bool pump = pump_soon || now_us() - last_pump_us >= every;
+        bool pump = now_us() - last_pump_us >= every || events_waiting();
         if (!pump) {
             const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
             struct pollfd p[2];
@@ -310,11 +323,19 @@ private:
             pump = (ready > 0 && p[0].revents != 0) || now_us() - last_pump_us >= every / 2;
         }
         if (pump) {
-            pump_soon = false;
             SDL_PumpEvents();
             last_pump_us = now_us();
             handle_queued();
         }
+    }
+
+    // Events the descriptor no longer tells of: those any round trip to the
+    // display (drawing, the Caps Lock query, a fullscreen toggle) read off
+    // the connection meanwhile, and those SDL queued itself (pads found).
+    // Looked at here, just before the wait, so that no round trip has to
+    // remember to ask for a pump.
+    bool events_waiting() const {
+        return SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE || display_events_waiting(window);
     }
 
     // A flood of events is looked through for signals between events, so
@@ -336,53 +357,31 @@ private:
                 if (needs_repaint(ev.window)) {
                     request_repaint();
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-                    halt.start();
+                    halt.focus_changed(false);
                 } else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                    halt.focus_changed(true);
                     caps_lock_changed = true;  // it may have changed in another window
                 }
                 break;
             case SDL_KEYDOWN:
                 follow_keys_until_us = now_us() + KeyFollowUs;
                 caps_lock_changed = true;
-                handle_key_down(ev.key);
+                if (keys.key_down(ev.key, now_us())) {
+                    fullscreen_wanted = !fullscreen_wanted;
+                }
                 break;
             case SDL_KEYUP:
                 caps_lock_changed = true;
                 keys.key_up(ev.key);
                 break;
             case SDL_TEXTINPUT:
-                if (!halt.active()) {
-                    keys.text(ev.text.text);
-                }
+                keys.text(ev.text.text);
                 break;
             case SDL_MOUSEBUTTONDOWN:
                 halt.take(PauseTap);
                 break;
             default:
                 pads.handle(ev, now_us());
-                if (players.take_pause_request()) {
-                    halt.start();
-                }
-                break;
-        }
-    }
-
-    void handle_key_down(const SDL_KeyboardEvent& key) {
-        // While paused every key is the pause's, except the fullscreen toggle.
-        if (halt.active() && !keys.toggles_fullscreen(key)) {
-            const int usage = key.keysym.scancode;
-            halt.take(key.repeat != 0 ? PauseKeyRepeat : is_modifier_key(usage) ? PauseModifierKey : PauseKey);
-            keys.swallow(key);
-            return;
-        }
-        switch (keys.key_down(key, now_us())) {
-            case WindowKeys::ToggleFullscreen:
-                fullscreen_wanted = !fullscreen_wanted;
-                break;
-            case WindowKeys::Pause:
-                halt.start();
-                break;
-            case WindowKeys::NoEffect:
                 break;
         }
     }
@@ -394,32 +393,26 @@ private:
     // pause holds everything here until it ends.
     void after_events() {
         follow_events();
-        if (halt.active()) {
-            hold_while_paused();
-        }
+        halt.hold(&repeat, this);
     }
 
-    // As the DOS original's Pause key: the whole program halts until the
-    // next key, tap or pad button, which is swallowed (pause.h). The window
-    // stays alive meanwhile (it repaints, closes, and goes fullscreen); the
-    // clock runs on, so a piece that fell due meanwhile falls once
-    // afterwards.
-    void hold_while_paused() {
-        repeat.release_all();
-        SDL_SetWindowTitle(window, "Brixel AI (paused)");
+    // The pause in the window (pause.h): the title says so, the note lies
+    // over the picture, and while it lasts the window stays alive (it
+    // repaints, closes, and goes fullscreen).
+    void show_pause() override {
+        SDL_SetWindowTitle(window, halt.active() ? PausedTitle : GameTitle);
         show_notes();
-        while (halt.active()) {
-            check_signal();
-            refresh();
-            long long wait = KeyWaitUs;
-            if (frame_waiting()) {
-                wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
-            }
-            gather_events(wait);
-            follow_events();
+    }
+
+    void wait_in_pause() override {
+        check_signal();
+        refresh();
+        long long wait = KeyWaitUs;
+        if (frame_waiting()) {
+            wait = std::max(0LL, std::min(wait, last_present_us + FrameUs - now_us()));
         }
-        SDL_SetWindowTitle(window, "Brixel AI");
-        show_notes();
+        gather_events(wait);
+        follow_events();
     }
 
     void follow_events() {
@@ -429,8 +422,8 @@ private:
         show_notes();
     }
 
-    // Puts the notes for the pause and Caps Lock over the picture; one that
-    // goes repaints the whole window.
+    // Puts the notes for the pause, Caps Lock and a locked log over the
+    // picture; one that goes repaints the whole window.
     void show_notes() {
         if (caps_lock_changed) {
             caps_lock_changed = false;
@@ -439,6 +432,8 @@ private:
         NoteState state;
         state.paused = halt.active();
         state.caps_lock = caps_lock;
+        state.log_locked = append_waits();
+        state.results = device().results_note;
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
@@ -497,7 +492,6 @@ private:
         if (repaint_all || !changes.empty()) {
             screen.present(changes, repaint_all);
             last_present_us = now_us();
-            pump_soon = true;  // drawing may have read events off the connection
         }
         repaint_all = false;
     }
@@ -506,6 +500,7 @@ private:
         const int sig = pending_signal;
         if (sig != 0) {
             close();
+            end_if_append_waits(false);
             std::signal(sig, SIG_DFL);
             std::raise(sig);
             std::_Exit(128 + sig);
@@ -514,6 +509,7 @@ private:
 
     void quit_now(int status) {
         close();
+        end_if_append_waits(true);
         std::exit(status);
     }
 
@@ -525,7 +521,6 @@ private:
     long long last_pump_us;
     long long follow_keys_until_us;
     int display_fd;
-    bool pump_soon;
     bool repaint_all;
     std::vector<Area> changes;
     bool fullscreen;
@@ -539,6 +534,7 @@ private:
     PadPlayers players;
     WindowPads pads;
     bool pads_open = false;
+    WindowAudio audio;
     SDL_Rect windowed;  // where the window was before fullscreen
 };
 

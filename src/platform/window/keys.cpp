@@ -7,7 +7,7 @@
 
 namespace platform {
 
-WindowKeys::WindowKeys(KeyRepeat* r) : repeat(r) {}
+WindowKeys::WindowKeys(KeyRepeat* r, Pause* p) : repeat(r), pause(p) {}
 
 static KeyAction translate(const SDL_KeyboardEvent& key, KeyBytesOut* out) {
     const SDL_Keymod mod = static_cast<SDL_Keymod>(key.keysym.mod);
@@ -21,34 +21,28 @@ static KeyAction translate(const SDL_KeyboardEvent& key, KeyBytesOut* out) {
     return translate_key(stroke, out);
 }
 
-bool WindowKeys::toggles_fullscreen(const SDL_KeyboardEvent& key) const {
-    KeyBytesOut out;
-    return translate(key, &out) == KeyToggleFullscreen;
-}
-
-WindowKeys::Effect WindowKeys::key_down(const SDL_KeyboardEvent& key, long long now_us) {
-    // The desktop's own repeat: ours repeats every held key instead.
-    if (key.repeat != 0) {
-        swallow_text = true;
-        return NoEffect;
-    }
+bool WindowKeys::key_down(const SDL_KeyboardEvent& key, long long now_us) {
     KeyBytesOut out;
     const KeyAction action = translate(key, &out);
-    // The text a key types follows its key event; Alt+Q must not also give q.
-    swallow_text = action != KeyNoBytes;
-    text_source = action == KeyNoBytes ? key.keysym.scancode : -1;
-    if (action == KeyToggleFullscreen) {
-        return ToggleFullscreen;
+    const int usage = key.keysym.scancode;
+    const PauseKeyUse use = pause->key_down(action, key.repeat != 0, usage);
+    // The text a key types follows its key event: only a key that gave no
+    // bytes of its own may type (Alt+Q must not also give q).
+    swallow_text = use != KeyForGame || action != KeyNoBytes;
+    if (use == KeyRepeated) {
+        return false;
     }
-    if (action == KeyPause) {
-        return Pause;
+    text_source = use == KeyForGame && action == KeyNoBytes ? usage : -1;
+    if (use != KeyForGame) {
+        repeat->release(usage);
+        return use == KeyForFullscreen;
     }
     const std::string bytes(reinterpret_cast<const char*>(out.bytes), out.count);
     for (char c : bytes) {
         device().keys.push(static_cast<unsigned char>(c));
     }
-    repeat->press(key.keysym.scancode, bytes, now_us);
-    return NoEffect;
+    repeat->press(usage, bytes, now_us);
+    return false;
 }
 
 void WindowKeys::key_up(const SDL_KeyboardEvent& key) {
@@ -59,7 +53,7 @@ void WindowKeys::key_up(const SDL_KeyboardEvent& key) {
 }
 
 void WindowKeys::text(const char* utf8) {
-    if (swallow_text) {
+    if (swallow_text || pause->active()) {
         return;
     }
     unsigned char bytes[SDL_TEXTINPUTEVENT_TEXT_SIZE];

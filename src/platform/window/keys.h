@@ -1,34 +1,28 @@
 // The window's keyboard: key and text events become the game's key bytes in
-// the key queue, held keys repeat on their own, and the keys that are for
-// the window (fullscreen, pause) are told apart.
+// the key queue, held keys repeat on their own, the keys that are for the
+// window (fullscreen, pause) are told apart, and while paused every key is
+// the pause's (pause.h).
 #pragma once
 
 #include <SDL.h>
 
 #include "platform/key_repeat.h"
+#include "platform/pause.h"
 
 namespace platform {
 
 class WindowKeys {
 public:
-    enum Effect { NoEffect, ToggleFullscreen, Pause };
-
-    explicit WindowKeys(KeyRepeat* repeat);
-    Effect key_down(const SDL_KeyboardEvent& key, long long now_us);
+    WindowKeys(KeyRepeat* repeat, Pause* pause);
+    // Returns true when the key toggles fullscreen (done by the window).
+    bool key_down(const SDL_KeyboardEvent& key, long long now_us);
     void key_up(const SDL_KeyboardEvent& key);
     void text(const char* utf8);
-    bool toggles_fullscreen(const SDL_KeyboardEvent& key) const;
-    // A key that gives the game nothing, not even its text (the key that
-    // ends a pause).
-    void swallow(const SDL_KeyboardEvent& key) {
-        swallow_text = true;
-        text_source = -1;
-        repeat->release(key.keysym.scancode);
-    }
 
 private:
     KeyRepeat* repeat;
-    bool swallow_text = false;  // until the next key: the text of a key that gave bytes of its own
+    Pause* pause;
+    bool swallow_text = false;  // until the next key: the text of a key that gave bytes of its own, or none
     int text_source = -1;       // the key whose text is awaited
 };
 

@@ -142,7 +142,7 @@ void WindowScreen::lay_out_notes_for(int window_w, int window_h) {
 // Draws again the notes that a rectangle just painted overlaps (every note,
 // with all), and adds the places of those drawn to the rectangles shown.
 void WindowScreen::draw_notes(SDL_Surface* target, bool all) {
-    if (!notes.paused && !notes.caps_lock) {
+    if (!notes.any()) {
         return;
     }
     if (notes_w != target->w || notes_h != target->h) {

@@ -129,6 +129,15 @@ bool caps_lock_on(SDL_Window* window) {
     return (SDL_GetModState() & KMOD_CAPS) != 0;
 }
 
+bool display_events_waiting(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    // XPending also takes what the connection's reader holds but has not
+    // handed to Xlib's queue yet.
+    return SDL_GetWindowWMInfo(window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+           XPending(info.info.x11.display) > 0;
+}
+
 int display_connection(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);

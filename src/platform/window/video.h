@@ -12,6 +12,10 @@ namespace platform {
 bool init_video(std::string* error);
 // The X11 connection's file descriptor, or -1 on another display system.
 int display_connection(SDL_Window* window);
+// Whether X11 events were read off the connection already and wait in the
+// program (every round trip reads what came meanwhile): a wait on the
+// descriptor would not see them.
+bool display_events_waiting(SDL_Window* window);
 // The desktop's key repeat delay and interval, where the display system
 // tells them (X11 does); false elsewhere.
 bool desktop_key_repeat(SDL_Window* window, int* delay_ms, int* interval_ms);

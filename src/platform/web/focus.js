@@ -1,0 +1,27 @@
+// The page tells the game when it is hidden or shown, and when it loses and
+// gets back the focus; the game decides what pauses (the platform's pause
+// rule, as in the window).
+function brixelFocus(game) {
+  function visible() {
+    if (game() !== null) {
+      game()._brixel_visible(document.hidden ? 0 : 1);
+    }
+  }
+  function focus(focused) {
+    if (game() !== null) {
+      game()._brixel_focus(focused);
+    }
+  }
+  document.addEventListener("visibilitychange", visible);
+  window.addEventListener("blur", function () {
+    focus(0);
+  });
+  window.addEventListener("focus", function () {
+    focus(1);
+  });
+
+  return {
+    // A game has started: one opened behind another tab starts paused.
+    opened: visible,
+  };
+}

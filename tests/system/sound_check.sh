@@ -1,0 +1,97 @@
+#!/bin/bash
+# Sound in the real window under Xvfb, recorded by SDL's disk audio driver:
+# without --sound no sound device is opened and no audio thread runs while
+# the computer clears rows; with it the menu's demonstration is silent,
+# the rows the computer clears and the Game Over sound sample for sample
+# as the shared speaker plays them; with no sound device the game plays on
+# and says why in one line.
+set -euo pipefail
+build="$1"
+fail() { echo "sound check: $*" >&2; exit 1; }
+. "$(dirname "$0")/lib/x11.sh"
+game="$(built_game "$build")"
+scan="$build/tests/sound_scan"
+work="$(mktemp -d)"
+trap 'stop_x; rm -rf "$work"' EXIT
+cd "$work"
+start_xvfb
+"$build/tests/menu_snapshot" "$work/open.png" "$work/down.png" || fail "headless snapshot failed"
+demo="319,49 639,479"
+rate=44100
+
+audio_threads() { cat /proc/"$game_pid"/task/*/comm 2>/dev/null | grep -c '^SDLAudio' || true; }
+
+# Waits up to $2 s for the recording to hold the tune $1.
+heard_within() {
+    for _ in $(seq $(($2 * 10))); do
+        "$scan" "$work/on.raw" "$rate" | grep -q " $1\$" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# The rows the computer cleared in the game just recorded.
+computer_lines() { sed -n '/^AI/{n;s/^Total Lines : //p}' "$work/Results.txt" | tail -1; }
+
+# A game against the computer at its fastest shown pace, which clears rows
+# within seconds and plays on for minutes; q ends it, and leave
+# the results and the program.
+play_against_the_computer() {
+    xdotool key Return
+    sleep 0.3
+    xdotool key 4
+}
+leave() {
+    sleep 2.5
+    xdotool key Return
+    sleep 0.3
+    xdotool key q
+    ends_within_2s "q"
+    [ "$status" -eq 0 ] || fail "q ended the program with status $status"
+}
+
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/off.raw"
+open_window "$game" 2>"$work/off-err.txt"
+shows "$work/open.png" "$demo" || fail "without --sound the menu does not match"
+[ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in the menu"
+play_against_the_computer
+sleep 6
+[ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in a game"
+xdotool key q
+leave
+[ ! -e "$work/off.raw" ] || fail "without --sound the sound device was opened"
+[ ! -s "$work/off-err.txt" ] || fail "without --sound stderr has: $(cat "$work/off-err.txt")"
+[ "$(computer_lines)" -gt 0 ] || fail "the computer cleared no rows without sound: nothing was checked"
+rm "$work/Results.txt"
+
+export SDL_DISKAUDIOFILE="$work/on.raw"
+open_window "$game" --sound 2>"$work/on-err.txt"
+shows "$work/open.png" "$demo" || fail "with --sound the menu does not match"
+[ "$(audio_threads)" -eq 1 ] || fail "with --sound $(audio_threads) audio threads run, not one"
+sleep 3
+menu="$("$scan" "$work/on.raw" "$rate")"
+samples="$(sed -n 's/^samples //p' <<<"$menu")"
+[ "$samples" -gt $((rate * 2)) ] || fail "with --sound the menu recorded $samples samples in 3 s"
+[ "$(sed -n 's/^nonzero //p' <<<"$menu")" -eq 0 ] || fail "the menu's demonstration made a sound: $menu"
+play_against_the_computer
+heard_within "rows[1-4]" 30 || fail "no rows sounded in 30 s of the computer's play: $("$scan" "$work/on.raw" "$rate" | tail -5)"
+heard_within lock 1 || fail "no piece sounded its lock"
+xdotool key q
+heard_within gameover 5 || fail "Game Over did not sound"
+leave
+[ "$(computer_lines)" -gt 0 ] || fail "the computer cleared no rows, yet rows sounded"
+grep -v '^CRITICAL: ' "$work/on-err.txt" >"$work/on-ours.txt" || true
+[ ! -s "$work/on-ours.txt" ] || fail "with --sound stderr has: $(cat "$work/on-ours.txt")"
+
+# No sound device: the game plays on silently, and says why once.
+export SDL_AUDIODRIVER=no-such-driver
+open_window "$game" --sound 2>"$work/none-err.txt"
+shows "$work/open.png" "$demo" || fail "without a sound device the menu does not match"
+xdotool key Down
+shows "$work/down.png" "$demo" || fail "without a sound device Down did not move the highlight"
+xdotool key q
+ends_within_2s "q"
+[ "$status" -eq 0 ] || fail "without a sound device q ended the program with status $status"
+[ "$(wc -l <"$work/none-err.txt")" -eq 1 ] && grep -q '^brixel-ai: no sound: .' "$work/none-err.txt" ||
+    fail "without a sound device stderr has: $(cat "$work/none-err.txt")"
+echo "sound check: passed"
