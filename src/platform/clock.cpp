@@ -77,6 +77,11 @@ void leave_own_clock() {
     }
 }
 
+long long clock_now() {
+    Device& dev = device();
+    return dev.host != nullptr ? dev.host->clock_hundredths() : local_hundredths_now();
+}
+
 void delay(unsigned milliseconds) {
     Device& dev = device();
     if (dev.host != nullptr) {

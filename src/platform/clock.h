@@ -22,6 +22,9 @@ void gettime(time* reading);
 // that finds no key waits no longer than that; the earliest of a pass's
 // calls counts.
 void nextdue(const time& reading, int hundredths);
+// The face's clock in hundredths: it never goes back and grows past a day,
+// for timing what runs beside the game's own clock (the game online).
+long long clock_now();
 // Waits the given milliseconds while keeping the window alive; keys pressed
 // meanwhile stay waiting.
 void delay(unsigned milliseconds);

@@ -51,6 +51,12 @@ public:
     void notes_changed() override { face->notes_changed(); }
     void hold() override { face->hold(); }
     std::string replay_folder() override { return face->replay_folder(); }
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        return face->connect(address, ca_file, why);
+    }
+    std::string remembered_server() override { return face->remembered_server(); }
+    void remember_server(const std::string& address) override { face->remember_server(address); }
+    void room_shown(const std::string& server, const std::string& code) override { face->room_shown(server, code); }
     long long clock_hundredths() override { return clock; }
 
     Host* face;

@@ -1,5 +1,5 @@
 // The command line: --help, --version, --fullscreen, --scale N, --sound,
-// --replay FILE.
+// --replay FILE, --host SERVER, --join SERVER CODE, --ca-file FILE.
 #pragma once
 
 #include <cstdio>
@@ -10,6 +10,11 @@ struct CommandLine {
     int scale;  // 0 when not given
     bool sound;
     std::string replay;  // the replay to play, "" for the game itself
+    // A game against a friend online to begin with: the server, "" for
+    // none, and the room to join, "" to open one.
+    std::string server;
+    std::string code;
+    std::string ca_file;  // trusted for wss:// beside the system's
 };
 
 enum CommandLineResult {

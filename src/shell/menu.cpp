@@ -2,6 +2,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/link.h"
 #include "shell/demo.h"
 #include "shell/padmaps.h"
 
@@ -14,8 +15,10 @@ static const char* const Entries[6] = {
     "Fine, be that way, leave!",
 };
 
-// F3 gives 0 and then this byte, which alone is '=' and does nothing.
+// F3 and F4 give 0 and then these bytes, which alone are '=' and '>' and do
+// nothing.
 static const int F3Scan = 61;
+static const int F4Scan = 62;
 
 static void DrawEntries(int choice) {
     setcolor(15);
@@ -77,9 +80,21 @@ int menu() {
                         return MenuBestResults;
                     }
                     break;
+                case F4Scan:
+                    if (extended) {
+                        clearviewport();
+                        demo.End();
+                        return MenuOnline;
+                    }
+                    break;
                 default:
                     break;
             }
+        }
+        if (platform::online_asked()) {
+            clearviewport();
+            demo.End();
+            return MenuOnline;
         }
         demo.Turn();
     }

@@ -115,6 +115,14 @@ bool StreamedPlayer::next_pass(int* at) const {
     return true;
 }
 
+int StreamedPlayer::next_due() const {
+    if (ended || astray()) {
+        return -1;
+    }
+    const int until = byte_read ? now : (due_set ? due : now + 1);
+    return std::max(now, until);
+}
+
 void StreamedPlayer::go_astray(const std::string& reason) {
     if (astray_reason.empty()) {
         astray_reason = reason;

@@ -40,6 +40,10 @@ public:
     // playing two games in step with play_pass.
     bool next_pass(int* at) const;
     void play_pass();
+    // The hundredth of the next pass that reads no event, as far as the game
+    // has said (-1 once it ended): a client playing its own field live wakes
+    // for it.
+    int next_due() const;
 
     // The game ended in its last pass, at end_at().
     bool over() const { return ended; }

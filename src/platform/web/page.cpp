@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/message.h"
@@ -24,6 +25,13 @@ EM_JS(void, js_page_paused, (int paused, const char* note, const char* title),
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
 EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
+EM_JS(void, js_page_room, (const char* server, const char* code),
+      { brixelOnline.room(UTF8ToString(server), UTF8ToString(code)); });
+EM_JS(char*, js_page_remembered_server, (), {
+    const text = brixelOnline.remembered();
+    return text ? allocateUTF8(text) : 0;
+});
+EM_JS(void, js_page_remember_server, (const char* address), { brixelOnline.remember(UTF8ToString(address)); });
 
 bool page_ready() { return js_page_ready() != 0; }
 void page_opened() { js_page_opened(); }
@@ -37,6 +45,17 @@ void page_paused(bool paused) { js_page_paused(paused ? 1 : 0, PausedNote, pause
 void page_sides(int sides) { js_page_sides(sides); }
 void page_sound(bool on) { js_page_sound(on ? 1 : 0); }
 void page_ended() { js_page_ended(); }
+void page_room(const char* server, const char* code) { js_page_room(server, code); }
+std::string page_remembered_server() {
+    char* text = js_page_remembered_server();
+    if (text == nullptr) {
+        return std::string();
+    }
+    const std::string kept(text);
+    std::free(text);
+    return kept;
+}
+void page_remember_server(const char* address) { js_page_remember_server(address); }
 
 void show_message_box(const char* title, const char* text) {
     const std::string line = std::string(title) + ": " + text;
