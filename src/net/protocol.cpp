@@ -204,11 +204,7 @@ private:
             case Start:
                 return (count(2) && read_clock(words[1], &m->start)) || bad();
             case Resume:
-                if (!count(3) || !read_int(words[1], platform::MaxStreamEvents, &m->have) ||
-                    !read_time(words[2], &m->through)) {
-                    return bad();
-                }
-                return true;
+                return (count(2) && read_int(words[1], platform::MaxStreamEvents, &m->have)) || bad();
             case Away:
                 return (count(2) && read_int(words[1], 3600, &m->seconds)) || bad();
             case Here:
@@ -273,14 +269,20 @@ std::string hash_text(uint64_t hash) {
     return text;
 }
 
-// Printable ASCII only, and short enough for a line.
+// Printable ASCII words parted by single spaces, short enough for a line.
 std::string plain_text(const std::string& text) {
     std::string plain;
     for (char c : text) {
-        if (plain.size() + 7 >= MaxLineBytes) {
+        if (plain.size() + 8 >= MaxLineBytes) {
             break;
         }
-        plain += (c >= 0x20 && c < 0x7f) ? c : '?';
+        if (c == ' ' && (plain.empty() || plain.back() == ' ')) {
+            continue;
+        }
+        plain += (c > 0x20 && c < 0x7f) ? c : (c == ' ' ? ' ' : '?');
+    }
+    while (!plain.empty() && plain.back() == ' ') {
+        plain.pop_back();
     }
     return plain;
 }
@@ -303,7 +305,6 @@ Message make_message(MessageKind kind) {
     m.lines = 0;
     m.hash = 0;
     m.start = 0;
-    m.through = 0;
     m.seconds = 0;
     m.reason = OverEnd;
     m.outcome = 0;
@@ -361,7 +362,6 @@ std::string format_message(const Message& m) {
             break;
         case Resume:
             number(m.have);
-            number(m.through);
             break;
         case Away:
             number(m.seconds);

@@ -20,7 +20,9 @@
 //                                 q and t one) this client holds
 // then, once the game has started, the player's stream (stream.h):
 //   k AT BYTE [BYTE...]           key bytes read at AT, in passes one after
-//                                 the other (at most MaxKeysPerMessage)
+//                                 the other (at most MaxKeysPerMessage);
+//                                 an event at AT says the stream is whole
+//                                 through the hundredth before
 //   q AT                          a pass at AT that read no key, before a
 //                                 key read at the same AT
 //   t DUE AT                      the pass due at DUE came at AT
@@ -39,10 +41,11 @@
 //                                 digits) brings you back after a drop
 //   start HH:MM:SS.CC             both are in: the game begins as this
 //                                 arrives, both games from this clock reading
-//   resume HAVE THROUGH           after back: the server holds HAVE of your
-//                                 events and your stream whole through
-//                                 THROUGH; send what follows. The friend's
-//                                 events after those you hold follow
+//   resume HAVE                   after back: the server holds the first
+//                                 HAVE of your events; send those after
+//                                 them, and where your stream is whole
+//                                 through. The friend's events after those
+//                                 you hold follow, then an a
 //   k, q, t, a                    the friend's stream, as the friend sent it
 //   away SECONDS                  the friend's connection was lost; they
 //                                 have SECONDS to come back
@@ -82,7 +85,7 @@ namespace net {
 enum {
     ProtocolVersion = 1,
     MaxFrameBytes = 1024,
-    MaxLineBytes = 96,
+    MaxLineBytes = 256,
     MaxKeysPerMessage = 8,
     CodeLetters = 6,
     TokenDigits = 16,
@@ -131,7 +134,6 @@ struct Message {
     int lines;
     uint64_t hash;
     int start;  // hundredths since midnight
-    int through;
     int seconds;
     int reason;  // OverReason
     int outcome;

@@ -55,6 +55,8 @@ bool StreamedPlayer::add(const StreamEvent& e, std::string* why) {
     }
     events.push_back(e);
     last_event = e.at;
+    // Times never go back: every event before this hundredth has come.
+    whole = std::max(whole, e.at - 1);
     return true;
 }
 

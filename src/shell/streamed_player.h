@@ -27,8 +27,9 @@ public:
     // at (x, y), drawn at once as a new player's is.
     StreamedPlayer(int start, int x, int y);
 
-    // The stream goes on with e. False, with the reason, for an event whose
-    // times go back or that falls where the stream was whole already.
+    // The stream goes on with e, and is then whole through the hundredth
+    // before e's. False, with the reason, for an event whose times go back
+    // or that falls where the stream was whole already.
     bool add(const platform::StreamEvent& e, std::string* why);
     // No event at `at` or before is still to come. False for a hundredth
     // before one the stream was already whole through.

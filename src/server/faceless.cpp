@@ -1,0 +1,14 @@
+// The server shows nothing: where the platform would make a window it gets
+// the headless twin, and a message for the desktop goes nowhere but the
+// standard error that already has it.
+#include "platform/device.h"
+#include "platform/headless/twin.h"
+#include "platform/message.h"
+
+namespace platform {
+
+Host* create_window_host() { return new HeadlessTwin(); }
+
+void show_message_box(const char*, const char*) {}
+
+}  // namespace platform
