@@ -88,9 +88,12 @@ public:
             if (!failure.empty()) {
                 return false;
             }
-            send_stream(now);
             int end = over_at;
-            if (end >= 0 || end_known(&end)) {
+            const bool ending = end >= 0 || end_known(&end);
+            // The server ends the game where this machine does only once it
+            // has the stream through that hundredth.
+            send_stream(now, ending);
+            if (ending) {
                 finish(end);
                 return true;
             }
@@ -332,7 +335,7 @@ private:
     // the keys with their hundredths, and how far it is whole whenever the
     // field made a pass, or now and then; a check of the field now and then
     // and when its game is over.
-    void send_stream(int now) {
+    void send_stream(int now, bool all) {
         if (lost || platform::link_state() != platform::LinkOpen) {
             return;
         }
@@ -364,7 +367,7 @@ private:
         }
         const int through = me->through();
         const bool passed = me->last_pass() > sent_pass;
-        if (through > sent_through && (passed || me->over() || now - sent_at >= ThroughEvery)) {
+        if (through > sent_through && (all || passed || me->over() || now - sent_at >= ThroughEvery)) {
             // A check tells of the field after its passes through `through`
             // only: none may have been made after it.
             const bool settled = me->last_pass() <= through;
@@ -472,6 +475,8 @@ private:
 }  // namespace
 
 bool PlayOnlineGame(OnlineRoom* room) {
+    // The friend is in: the room's code has done its work.
+    platform::show_room("", "");
     OnlineGame game(room);
     if (!game.play()) {
         const std::string why = game.why_failed();

@@ -26,12 +26,12 @@ EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
 EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
 EM_JS(void, js_page_room, (const char* server, const char* code),
-      { brixelOnline.room(UTF8ToString(server), UTF8ToString(code)); });
+      { brixelPage.online.room(UTF8ToString(server), UTF8ToString(code)); });
 EM_JS(char*, js_page_remembered_server, (), {
-    const text = brixelOnline.remembered();
+    const text = brixelPage.online.remembered();
     return text ? allocateUTF8(text) : 0;
 });
-EM_JS(void, js_page_remember_server, (const char* address), { brixelOnline.remember(UTF8ToString(address)); });
+EM_JS(void, js_page_remember_server, (const char* address), { brixelPage.online.remember(UTF8ToString(address)); });
 
 bool page_ready() { return js_page_ready() != 0; }
 void page_opened() { js_page_opened(); }
