@@ -309,8 +309,8 @@ private:
             return;
         }
         if (clock - lost_since >= net::ComeBackSeconds * 100LL) {
-            failure = "lost the server (" + lost_why + ") and could not get back to it in " +
-                      std::to_string(static_cast<int>(net::ComeBackSeconds)) + " s";
+            failure = "could not get back to the server in " + std::to_string(static_cast<int>(net::ComeBackSeconds)) +
+                      " s (" + lost_why + ")";
             return;
         }
         const platform::LinkState now = platform::link_state();
@@ -481,6 +481,7 @@ bool PlayOnlineGame(OnlineRoom* room) {
     if (!game.play()) {
         const std::string why = game.why_failed();
         platform::link_close();
+        platform::set_online_note("");
         std::fprintf(stderr, "brixel-ai: %s\n", why.c_str());
         clearviewport();
         ShowOnlineProblem("The game could not be finished: " + why);

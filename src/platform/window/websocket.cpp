@@ -7,12 +7,12 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -41,13 +41,17 @@ const auto CloseWait = std::chrono::milliseconds(1500);
 using PlainSocket = websocket::stream<beast::tcp_stream>;
 using SecureSocket = websocket::stream<beast::ssl_stream<beast::tcp_stream>>;
 
-class WebSocketLink : public ServerLink {
+// The connection itself, on its own thread. The game lets go of it at once
+// when done with it (release); a close still under way goes on without the
+// game and ends the thread, which then deletes the session.
+class Session {
 public:
-    WebSocketLink(const LinkAddress& a, const std::string& ca_file)
+    Session(const LinkAddress& a, const std::string& ca_file)
         : address(a),
           text(link_address_text(a)),
           tls_context(ssl::context::tls_client),
           resolver(io),
+          stop_timer(io),
           is_open(false),
           writing(false),
           closing(false),
@@ -73,22 +77,41 @@ public:
         worker = std::thread([this] { run(); });
     }
 
-    ~WebSocketLink() override {
-        close();
-        if (worker.joinable()) {
-            {
-                std::unique_lock<std::mutex> hold(lock);
-                done.wait_for(hold, CloseWait, [this] { return finished; });
+    // The game is done with the session: what is queued is sent and the
+    // connection closed, for at most CloseWait, without waiting here.
+    void release() {
+        bool done_already = false;
+        {
+            // Under the lock the thread cannot end meanwhile: what is posted
+            // here runs, or goes with the session the thread deletes.
+            std::lock_guard<std::mutex> hold(lock);
+            done_already = finished;
+            if (!done_already) {
+                if (!closing_asked) {
+                    closing_asked = true;
+                    asio::post(io, [this] { begin_closing(); });
+                }
+                asio::post(io, [this] {
+                    stop_timer.expires_after(CloseWait);
+                    stop_timer.async_wait([this](error_code ec) {
+                        if (!ec) {
+                            io.stop();
+                        }
+                    });
+                });
+                worker.detach();
+                orphaned = true;
             }
-            io.stop();
-            worker.join();
         }
-        if (event_fd >= 0) {
-            ::close(event_fd);
+        if (done_already) {
+            if (worker.joinable()) {
+                worker.join();
+            }
+            delete this;
         }
     }
 
-    void send(const std::string& frame) override {
+    void send(const std::string& frame) {
         {
             std::lock_guard<std::mutex> hold(lock);
             if (finished || closing_asked) {
@@ -99,7 +122,7 @@ public:
         asio::post(io, [this] { write_next(); });
     }
 
-    bool receive(std::string* frame) override {
+    bool receive(std::string* frame) {
         std::lock_guard<std::mutex> hold(lock);
         if (incoming.empty()) {
             return false;
@@ -109,17 +132,17 @@ public:
         return true;
     }
 
-    LinkState state() override {
+    LinkState state() {
         std::lock_guard<std::mutex> hold(lock);
         return shown_state;
     }
 
-    std::string error() override {
+    std::string error() {
         std::lock_guard<std::mutex> hold(lock);
         return shown_error;
     }
 
-    void close() override {
+    void close() {
         {
             std::lock_guard<std::mutex> hold(lock);
             if (closing_asked || finished) {
@@ -130,16 +153,22 @@ public:
         asio::post(io, [this] { begin_closing(); });
     }
 
-    bool take_news() override {
+    bool take_news() {
         uint64_t count = 0;
         const ssize_t ignored = read(event_fd, &count, sizeof(count));
         (void)ignored;
         return news.exchange(false);
     }
 
-    int wake_fd() override { return event_fd; }
+    int wake_fd() { return event_fd; }
 
 private:
+    ~Session() {
+        if (event_fd >= 0) {
+            ::close(event_fd);
+        }
+    }
+
     bool prepare_tls(const std::string& ca_file, std::string* why) {
         error_code ec;
         tls_context.set_default_verify_paths(ec);
@@ -156,11 +185,15 @@ private:
 
     void run() {
         io.run();
+        bool orphan = false;
         {
             std::lock_guard<std::mutex> hold(lock);
             finished = true;
+            orphan = orphaned;
         }
-        done.notify_all();
+        if (orphan) {
+            delete this;
+        }
     }
 
     beast::tcp_stream& tcp_layer() {
@@ -325,6 +358,7 @@ private:
     void fail(const std::string& why) {
         is_open = false;
         resolver.cancel();
+        stop_timer.cancel();
         error_code ignored;
         tcp_layer().socket().close(ignored);
         {
@@ -349,6 +383,7 @@ private:
     asio::io_context io;
     ssl::context tls_context;
     tcp::resolver resolver;
+    asio::steady_timer stop_timer;
     std::unique_ptr<PlainSocket> plain;
     std::unique_ptr<SecureSocket> secure;
     beast::flat_buffer buffer;
@@ -359,16 +394,32 @@ private:
     bool closing;
     // Shared with the game's thread, under the lock.
     std::mutex lock;
-    std::condition_variable done;
     std::deque<std::string> incoming;
     std::deque<std::string> outgoing;
     LinkState shown_state;
     std::string shown_error;
     bool closing_asked = false;
     bool finished;
+    bool orphaned = false;
     std::atomic<bool> news;
     int event_fd;
     std::thread worker;
+};
+
+class WebSocketLink : public ServerLink {
+public:
+    WebSocketLink(const LinkAddress& address, const std::string& ca_file) : session(new Session(address, ca_file)) {}
+    ~WebSocketLink() override { session->release(); }
+    void send(const std::string& frame) override { session->send(frame); }
+    bool receive(std::string* frame) override { return session->receive(frame); }
+    LinkState state() override { return session->state(); }
+    std::string error() override { return session->error(); }
+    void close() override { session->close(); }
+    bool take_news() override { return session->take_news(); }
+    int wake_fd() override { return session->wake_fd(); }
+
+private:
+    Session* session;
 };
 
 }  // namespace
