@@ -391,12 +391,13 @@ private:
         platform::link_send(out);
     }
 
-    // The first hundredth either game ended at, once the other's stream is
-    // whole through it.
+    // The first hundredth either game ended at, once both streams are whole
+    // through it: as the server sees it, a game is over only once its stream
+    // says that nothing before its end is still to come.
     bool end_known(int* end) const {
         int first = -1;
         for (const StreamedPlayer* f : fields) {
-            if (f->over() && (first < 0 || f->end_at() < first)) {
+            if (f->over() && f->through() >= f->end_at() && (first < 0 || f->end_at() < first)) {
                 first = f->end_at();
             }
         }
@@ -404,7 +405,7 @@ private:
             return false;
         }
         for (const StreamedPlayer* f : fields) {
-            if (!f->over() && f->through() < first) {
+            if (f->through() < first) {
                 return false;
             }
         }
