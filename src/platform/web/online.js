@@ -4,7 +4,7 @@
 // room. The server is the one the page came from, or the one its address
 // names with ?server=ws://HOST:PORT; a page with neither asks on the game's
 // own screen, which also takes a code typed there. The game does the rest.
-function brixelOnline(game, relayout) {
+function brixelOnline(game, relayout, unsay) {
   var button = document.getElementById("online");
   var room = document.getElementById("room");
   var storageKey = "brixel-ai-server";
@@ -72,6 +72,8 @@ function brixelOnline(game, relayout) {
         a.href = link;
         a.textContent = link;
         room.appendChild(a);
+        // The line the game printed says no more than this.
+        unsay("Room code: " + code);
       }
       relayout();
     },

@@ -34,9 +34,17 @@ var brixelPage = (function () {
   );
   layout = brixelLayout(touch.groups, current);
   var pads = brixelPads(current);
-  var online = brixelOnline(current, function () {
-    layout.layout();
-  });
+  var online = brixelOnline(
+    current,
+    function () {
+      layout.layout();
+    },
+    function (text) {
+      if (notice.textContent === text) {
+        say("");
+      }
+    },
+  );
   var pausing = brixelFocus(current);
 
   // A long line wraps, and the page is laid out again around its height.
