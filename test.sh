@@ -45,7 +45,7 @@ done
 # cannot be written, reading one back, and playing a replay: a leak or
 # undefined behaviour of ours fails it; only the system libraries' own
 # start-up leaks are suppressed.
-for check in window_check results_check sound_check bests_check replay_check; do
+for check in window_check results_check sound_check bests_check replay_check online_check; do
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
         LSAN_OPTIONS="suppressions=$here/tests/system/lsan.supp:print_suppressions=0" \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
