@@ -22,7 +22,9 @@ OnlineMatch::OnlineMatch()
       end(-1),
       reason(net::OverEnd),
       final_players{nullptr, nullptr},
-      agreed(false) {}
+      agreed(false),
+      key_open(false),
+      friend_end_told(false) {}
 
 OnlineMatch::~OnlineMatch() {
     for (StreamedPlayer* p : final_players) {
@@ -43,6 +45,7 @@ std::string OnlineMatch::join_message(const std::string& code) const {
 }
 
 std::string OnlineMatch::back_message() {
+    key_open = false;
     Message m = net::make_message(net::Back);
     m.code = room_code;
     m.seat = own_seat;
@@ -150,11 +153,40 @@ void OnlineMatch::friend_message(const Message& m) {
     }
     if (stage == Playing) {
         other->play();
+        // The friend's game has ended: the server and the friend need to
+        // know how far this stream is whole to end the game for both.
+        if (other->over() && !friend_end_told) {
+            friend_end_told = true;
+            last_check = -net::CheckHundredths;
+        }
         settle_end();
     }
 }
 
-void OnlineMatch::send(const Message& m) { outgoing += net::format_message(m); }
+void OnlineMatch::send(const Message& m) {
+    flush_key();
+    outgoing += net::format_message(m);
+}
+
+// Bytes read in one hundredth (an arrow key's two) go in one k.
+void OnlineMatch::send_key(int at, int byte) {
+    if (key_open && (key_line.at != at || key_line.byte_count == net::MaxKeysPerMessage)) {
+        flush_key();
+    }
+    if (!key_open) {
+        key_line = net::make_message(net::Key);
+        key_line.at = at;
+        key_open = true;
+    }
+    key_line.bytes[key_line.byte_count++] = byte;
+}
+
+void OnlineMatch::flush_key() {
+    if (key_open) {
+        key_open = false;
+        outgoing += net::format_message(key_line);
+    }
+}
 
 void OnlineMatch::key(int now, int byte) {
     if (stage != Playing || own->over()) {
@@ -171,7 +203,7 @@ void OnlineMatch::key(int now, int byte) {
     }
     own_events.push_back(e);
     own->play();
-    send(net::event_message(e));
+    send_key(now, byte);
     last_mark = std::max(last_mark, now - 1);
     settle_end();
 }
@@ -196,7 +228,7 @@ void OnlineMatch::advance(int now) {
     }
     // The server compares its play of the stream with the game here; once
     // the game is over, once more where it ended.
-    if (own->over() || through - last_check >= CheckHundredths) {
+    if (own->over() || through - last_check >= net::CheckHundredths) {
         Message c = net::make_message(net::Check);
         c.at = through;
         c.score = static_cast<int>(own->player().PlayField.Score);
@@ -206,16 +238,12 @@ void OnlineMatch::advance(int now) {
         last_check = through;
         last_mark = through;
         last_said = own->over();
-    } else if (through - last_mark >= MarkHundredths) {
-        Message a = net::make_message(net::Through);
-        a.at = through;
-        send(a);
-        last_mark = through;
     }
     settle_end();
 }
 
 std::string OnlineMatch::take_outgoing() {
+    flush_key();
     size_t cut = outgoing.size();
     if (cut > net::MaxFrameBytes) {
         cut = outgoing.rfind('\n', net::MaxFrameBytes - 1) + 1;
@@ -321,6 +349,7 @@ void OnlineMatch::result(const Message& m) {
 
 void OnlineMatch::resend_from(int have) {
     outgoing.clear();
+    key_open = false;
     for (size_t i = static_cast<size_t>(std::max(0, have)); i < own_events.size(); i++) {
         send(net::event_message(own_events[i]));
     }

@@ -28,13 +28,6 @@ public:
         Over,    // end_at(), over_reason() and the players are final
         Failed,  // failure() says why; nothing more comes
     };
-    enum {
-        // How often the stream is said whole when no key says it, and how
-        // often the client shows the server its game.
-        MarkHundredths = 25,
-        CheckHundredths = 100,
-    };
-
     OnlineMatch();
     ~OnlineMatch();
 
@@ -81,6 +74,8 @@ private:
     void begin(int start);
     void friend_message(const net::Message& m);
     void send(const net::Message& m);
+    void send_key(int at, int byte);
+    void flush_key();
     void conclude(int at, int why);
     void settle_end();
     void result(const net::Message& m);
@@ -106,6 +101,9 @@ private:
     StreamedPlayer* final_players[2];
     std::vector<net::Message> results;
     bool agreed;
+    net::Message key_line;
+    bool key_open;
+    bool friend_end_told;
 };
 
 // Where a seat's field stands on the two-player screen.
