@@ -191,8 +191,9 @@ TEST_F(StreamedPlayers, PlayAGameAloneAsItsReplayDoesPictureForPictureWhetherThe
         EXPECT_TRUE(Before(r.pictures, end) == Before(pictures, end));
         EXPECT_EQ(r.record, pieces->player().ResultsRecord("Player", -1));
 
-        // Whole at once, on no screen at all.
-        StreamedPlayer whole(r.stream.start, 160, 50);
+        // Whole at once, unseen: nothing is drawn.
+        clearviewport();
+        StreamedPlayer whole(r.stream.start, 160, 50, false);
         std::string why;
         for (const StreamEvent& e : r.stream.events) {
             ASSERT_TRUE(whole.add(e, &why)) << why;
@@ -202,6 +203,13 @@ TEST_F(StreamedPlayers, PlayAGameAloneAsItsReplayDoesPictureForPictureWhetherThe
         EXPECT_TRUE(whole.over());
         EXPECT_EQ(whole.end_at(), end);
         EXPECT_EQ(GameHash(whole.player()), GameHash(pieces->player()));
+        int drawn = 0;
+        for (int y = 0; y < 480; y++) {
+            for (int x = 0; x < 640; x++) {
+                drawn += getpixel(x, y) != 0;
+            }
+        }
+        EXPECT_EQ(drawn, 0);
         delete pieces;
     }
     // The scripts reached every kind of event.

@@ -1,6 +1,7 @@
 #include "net/protocol.h"
 
 #include <cstdio>
+#include <string_view>
 
 namespace net {
 
@@ -26,19 +27,34 @@ const char* name_of(MessageKind kind) {
     return "?";
 }
 
-std::vector<std::string> words_of(const std::string& line) {
-    std::vector<std::string> words;
+// A line cut at single spaces, without copying; more words than a message
+// has count as one too many.
+struct Words {
+    enum { Most = 2 + MaxKeysPerMessage + 1 };
+    std::string_view word[Most];
+    size_t count;
+    size_t size() const { return count; }
+    const std::string_view& operator[](size_t i) const { return word[i]; }
+};
+
+bool words_of(const std::string& line, Words* words) {
+    words->count = 0;
     size_t from = 0;
     for (size_t i = 0; i <= line.size(); i++) {
         if (i == line.size() || line[i] == ' ') {
-            words.push_back(line.substr(from, i - from));
+            if (i == from) {
+                return false;
+            }
+            if (words->count < Words::Most) {
+                words->word[words->count++] = std::string_view(line).substr(from, i - from);
+            }
             from = i + 1;
         }
     }
-    return words;
+    return true;
 }
 
-bool read_number(const std::string& word, long long limit, long long* value) {
+bool read_number(std::string_view word, long long limit, long long* value) {
     if (word.empty() || word.size() > 10 || (word.size() > 1 && word[0] == '0')) {
         return false;
     }
@@ -56,7 +72,7 @@ bool read_number(const std::string& word, long long limit, long long* value) {
     return true;
 }
 
-bool read_int(const std::string& word, int limit, int* value) {
+bool read_int(std::string_view word, int limit, int* value) {
     long long n = 0;
     if (!read_number(word, limit, &n)) {
         return false;
@@ -65,9 +81,9 @@ bool read_int(const std::string& word, int limit, int* value) {
     return true;
 }
 
-bool read_time(const std::string& word, int* value) { return read_int(word, platform::MaxStreamHundredths, value); }
+bool read_time(std::string_view word, int* value) { return read_int(word, platform::MaxStreamHundredths, value); }
 
-bool read_hash(const std::string& word, uint64_t* hash) {
+bool read_hash(std::string_view word, uint64_t* hash) {
     if (word.size() != 16) {
         return false;
     }
@@ -88,13 +104,13 @@ bool read_hash(const std::string& word, uint64_t* hash) {
 }
 
 // HH:MM:SS.CC
-bool read_clock(const std::string& word, int* hundredths) {
+bool read_clock(std::string_view word, int* hundredths) {
     if (word.size() != 11 || word[2] != ':' || word[5] != ':' || word[8] != '.') {
         return false;
     }
     int part[4];
     for (int i = 0; i < 4; i++) {
-        const std::string two = word.substr(3 * i, 2);
+        const std::string_view two = word.substr(3 * i, 2);
         if (two[0] < '0' || two[0] > '9' || two[1] < '0' || two[1] > '9') {
             return false;
         }
@@ -107,7 +123,7 @@ bool read_clock(const std::string& word, int* hundredths) {
     return true;
 }
 
-bool is_upper_letters(const std::string& word, size_t count) {
+bool is_upper_letters(std::string_view word, size_t count) {
     if (word.size() != count) {
         return false;
     }
@@ -121,17 +137,18 @@ bool is_upper_letters(const std::string& word, size_t count) {
 
 class Parser {
 public:
-    Parser(const std::vector<std::string>& w, Message* out, std::string* reason) : words(w), m(out), why(reason) {}
+    Parser(const std::string& l, const Words& w, Message* out, std::string* reason)
+        : line(l), words(w), m(out), why(reason) {}
 
     bool parse() {
-        const std::string& name = words[0];
+        const std::string_view name = words[0];
         for (const KindName& k : Names) {
             if (name == k.name) {
                 *m = make_message(k.kind);
                 return fields();
             }
         }
-        return refuse("not a message: " + name.substr(0, 16));
+        return refuse("not a message: " + std::string(name.substr(0, 16)));
     }
 
 private:
@@ -142,23 +159,23 @@ private:
     bool bad() { return refuse(std::string("a ") + name_of(m->kind) + " message of the wrong form"); }
     bool count(size_t n) { return words.size() == n; }
 
-    bool version(const std::string& word) {
+    bool version(std::string_view word) {
         if (!read_int(word, 999999, &m->version)) {
             return bad();
         }
         if (m->version != ProtocolVersion) {
-            return refuse("protocol version " + word + " is not spoken here (this server speaks " +
+            return refuse("protocol version " + std::string(word) + " is not spoken here (this server speaks " +
                           std::to_string(ProtocolVersion) + ")");
         }
         return true;
     }
 
-    bool code(const std::string& word) {
-        m->code = code_as_typed(word);
+    bool code(std::string_view word) {
+        m->code = code_as_typed(std::string(word));
         return valid_code(m->code);
     }
 
-    bool seat(const std::string& word) { return read_int(word, 2, &m->seat) && m->seat >= 1; }
+    bool seat(std::string_view word) { return read_int(word, 2, &m->seat) && m->seat >= 1; }
 
     bool fields() {
         switch (m->kind) {
@@ -176,7 +193,7 @@ private:
                 if (!version(words[1])) {
                     return false;
                 }
-                m->token = words[4];
+                m->token = std::string(words[4]);
                 if (!code(words[2]) || !seat(words[3]) || !valid_token(m->token) ||
                     !read_int(words[5], platform::MaxStreamEvents, &m->have)) {
                     return bad();
@@ -196,7 +213,7 @@ private:
             case Late:
                 return (count(3) && read_time(words[1], &m->due) && read_time(words[2], &m->at)) || bad();
             case Room:
-                m->token = words.size() == 4 ? words[3] : "";
+                m->token = words.size() == 4 ? std::string(words[3]) : std::string();
                 if (!count(4) || !code(words[1]) || !seat(words[2]) || !valid_token(m->token)) {
                     return bad();
                 }
@@ -229,9 +246,7 @@ private:
                 }
                 return true;
             case Error:
-                for (size_t i = 1; i < words.size(); i++) {
-                    m->text += (i > 1 ? " " : "") + words[i];
-                }
+                m->text = line.size() > 6 ? line.substr(6) : std::string();
                 return true;
         }
         return bad();
@@ -250,7 +265,8 @@ private:
         return true;
     }
 
-    const std::vector<std::string>& words;
+    const std::string& line;
+    const Words& words;
     Message* m;
     std::string* why;
 };
@@ -394,14 +410,12 @@ bool parse_message(const std::string& line, Message* m, std::string* why) {
         *why = line.empty() ? "an empty message" : "a message too long";
         return false;
     }
-    const std::vector<std::string> words = words_of(line);
-    for (const std::string& w : words) {
-        if (w.empty()) {
-            *why = "words parted by more than one space";
-            return false;
-        }
+    Words words;
+    if (!words_of(line, &words)) {
+        *why = "words parted by more than one space";
+        return false;
     }
-    Parser parser(words, m, why);
+    Parser parser(line, words, m, why);
     return parser.parse();
 }
 

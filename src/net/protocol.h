@@ -92,6 +92,11 @@ enum {
     ComeBackSeconds = 15,
     // A client's clock may run ahead of the server's by this much.
     MaxAheadHundredths = 1000,
+    // A client shows its game (c, which also says the stream is whole)
+    // CheckHundredths after it last did, and at once when its game ends or
+    // the friend's has; a k says the stream is whole too. A client may say
+    // it (a) more often; the server passes each on.
+    CheckHundredths = 200,
 };
 
 enum MessageKind {

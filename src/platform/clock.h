@@ -38,6 +38,9 @@ struct OwnClock {
     long long now;  // hundredths since midnight, growing past a day
     bool due_set;   // cleared by the one who reads it
     long long due;
+    // Nobody sees the game (the server plays thousands at once): what it
+    // draws meanwhile is not drawn.
+    bool unseen;
 };
 void enter_own_clock(OwnClock* clock);
 void leave_own_clock();

@@ -10,8 +10,8 @@ using platform::StreamEvent;
 
 namespace {
 
-// Where the design's two-player screen has each field; the server draws
-// nothing anyone sees, but plays each game where its screen would.
+// Where the design's two-player screen has each field; the server plays
+// each game where its screen would, unseen.
 const int SeatX[2] = {0, 310};
 const int AwayKeptChecks = 64;
 
@@ -323,7 +323,7 @@ void Rooms::start_game(Room* room) {
     room->start = host->time_of_day();
     room->started_ms = host->now_ms();
     for (int i = 0; i < 2; i++) {
-        room->seats[i].game = new StreamedPlayer(room->start, SeatX[i], 50);
+        room->seats[i].game = new StreamedPlayer(room->start, SeatX[i], 50, false);
     }
     Message m = net::make_message(net::Start);
     m.start = room->start;

@@ -7,19 +7,20 @@
 using platform::StreamEvent;
 
 // A new player at the game's start, on the game's own clock.
-static CPlayer StartedPlayer(platform::OwnClock* clock, int start, int x, int y) {
+static CPlayer StartedPlayer(platform::OwnClock* clock, int start, int x, int y, bool shown) {
     clock->now = start;
     clock->due_set = false;
+    clock->unseen = !shown;
     platform::enter_own_clock(clock);
     CPlayer p(x, y);
     platform::leave_own_clock();
     return p;
 }
 
-StreamedPlayer::StreamedPlayer(int start, int x, int y)
+StreamedPlayer::StreamedPlayer(int start, int x, int y, bool shown)
     : start_of_day(start),
       clock(),
-      game(StartedPlayer(&clock, start, x, y)),
+      game(StartedPlayer(&clock, start, x, y, shown)),
       next(0),
       last_event(0),
       whole(-1),

@@ -24,8 +24,9 @@
 class StreamedPlayer {
 public:
     // The game starts at `start` (hundredths since midnight) with its area
-    // at (x, y), drawn at once as a new player's is.
-    StreamedPlayer(int start, int x, int y);
+    // at (x, y), drawn at once as a new player's is; a game nobody sees
+    // (shown false) draws nothing.
+    StreamedPlayer(int start, int x, int y, bool shown = true);
 
     // The stream goes on with e, and is then whole through the hundredth
     // before e's. False, with the reason, for an event whose times go back
