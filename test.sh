@@ -26,30 +26,61 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
+# The checks run a few at a time (each has its own X server, ports and
+# scratch folders), each into a log of its own that is shown when it ends:
+# whole when it failed, its last line when it passed.
+logs="$(mktemp -d)"
+trap 'rm -rf "$logs"' EXIT
+lanes="${BRIXEL_CHECK_LANES:-3}"
+checks=()
+sanitized=()
+for check in tests/system/*.sh; do
+    [ -e "$check" ] && checks+=("$check")
+done
+# The real window on the sanitizer build too, also ending on a results log
+# that cannot be written, reading one back, playing a replay, with
+# settings remembered and damaged, and online: a leak or undefined behaviour of ours
+# fails it; only the system libraries' own start-up leaks are suppressed.
+for check in window_check results_check sound_check bests_check replay_check settings_check online_check; do
+    sanitized+=("tests/system/$check.sh")
+done
+run_check() {  # NAME BUILD SCRIPT [ENV...]
+    local name="$1" build="$2" script="$3" started=$SECONDS status=0
+    shift 3
+    # A check that hangs (a scan that waits for what never comes) fails
+    # after ten minutes rather than hold up the run.
+    timeout --kill-after=10 600 env "$@" bash "$script" "$build" >"$logs/$name.log" 2>&1 || status=$?
+    echo "$status $((SECONDS - started))" >"$logs/$name.status"
+}
+names=()
+start_check() {
+    while [ "$(jobs -rp | wc -l)" -ge "$lanes" ]; do wait -n || true; done
+    names+=("$1")
+    run_check "$@" &
+}
+for check in "${checks[@]}"; do
+    start_check "$(basename "$check" .sh)" "$here/build/check" "$check"
+done
+for check in "${sanitized[@]}"; do
+    start_check "$(basename "$check" .sh) (sanitizer build)" "$here/build/sanitize" "$check" \
+        ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
+        LSAN_OPTIONS="suppressions=$here/tests/system/lsan.supp:print_suppressions=0" \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+done
+wait
 passed=0
 failed=0
-run_check() {
-    echo "== $*"
-    if "$@"; then
+for name in "${names[@]}"; do
+    read -r status seconds <"$logs/$name.status"
+    if [ "$status" -eq 0 ]; then
+        echo "== $name: $(tail -1 "$logs/$name.log") (${seconds} s)"
         passed=$((passed + 1))
     else
-        echo "FAILED: $*"
+        echo "== $name (${seconds} s):"
+        cat "$logs/$name.log"
+        echo "FAILED: $name, status $status"
         failed=$((failed + 1))
     fi
-}
-for check in tests/system/*.sh; do
-    [ -e "$check" ] || continue
-    run_check bash "$check" "$here/build/check"
-done
-# The real window on the sanitizer build, also ending on a results log that
-# cannot be written, reading one back, and playing a replay: a leak or
-# undefined behaviour of ours fails it; only the system libraries' own
-# start-up leaks are suppressed.
-for check in window_check results_check sound_check bests_check replay_check online_check; do
-    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:fast_unwind_on_malloc=0 \
-        LSAN_OPTIONS="suppressions=$here/tests/system/lsan.supp:print_suppressions=0" \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        run_check bash "tests/system/$check.sh" "$here/build/sanitize"
 done
 echo "checks: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/graphics.h"
+#include "platform/keyboard.h"
 
 int main() {
     int d = DETECT, m = 0;
@@ -13,6 +14,7 @@ int main() {
         return 1;
     }
     outtextxy(10, 10, "busy polling baseline");
+    kbhit();  // shows the text, so that the bench sees which window this is
     // The window face turns SIGTERM into a clean close at its next wait,
     // and this loop never waits.
     std::signal(SIGTERM, SIG_DFL);

@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "platform/device.h"
+#include "platform/headless/twin.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -84,8 +89,9 @@ TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     const Read help = read({"--help"});
     EXPECT_EQ(help.result, PrintAndEnd);
     EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
-    for (const char* option : {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--host SERVER",
-                               "--join SERVER CODE", "--ca-file FILE", "--help", "--version"}) {
+    for (const char* option :
+         {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--settings", "--set NAME=VALUE", "--host SERVER",
+          "--join SERVER CODE", "--ca-file FILE", "--help", "--version", "~/.config/brixel-ai/settings.txt", "F2"}) {
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
@@ -129,12 +135,23 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         {{"--ca-file"}, "brixel-ai: option '--ca-file' needs a file\n"},
         {{"--replay", "a.replay", "--host", "ws://example.org"},
          "brixel-ai: a replay is played alone: not with --host or --join\n"},
+        {{"--set"}, "brixel-ai: option '--set' needs NAME=VALUE\n"},
+        {{"--set", "sound"}, "brixel-ai: invalid setting 'sound': give NAME=VALUE, such as alone.drop=j\n"},
+        {{"--settings=all"}, "brixel-ai: unknown option '--settings=all'\n"},
     };
     for (const Case& c : cases) {
         const Read r = read(c.args);
         EXPECT_EQ(r.result, BadUsage) << c.line;
         EXPECT_EQ(r.text, c.line + Hint);
     }
+}
+
+TEST(CommandLine, SettingsOptionsAreGatheredInOrder) {
+    const Read r = read({"--set", "alone.drop=j", "--settings", "--set=sound = on", "--set", "scale=2=3"});
+    EXPECT_EQ(r.result, RunGame);
+    EXPECT_TRUE(r.options.print_settings);
+    EXPECT_EQ(r.options.set, (std::vector<std::string>{"alone.drop=j", "sound = on", "scale=2=3"}));
+    EXPECT_FALSE(read({}).options.print_settings);
 }
 
 std::string Contents(std::FILE* f) {
@@ -177,6 +194,57 @@ TEST(CommandLine, PrintingThatFailsIsSaidAndEndsWithStatus1) {
     EXPECT_EQ(Contents(err),
               "brixel-ai: write error: No space left on device\nbrixel-ai: write error: Bad file descriptor\n");
     std::fclose(err);
+}
+
+// --set and --settings on the settings in memory (the program's start
+// would have read them from the file).
+TEST(CommandLine, SetChangesAllOrNoneAndSaysWhatIsAllowed) {
+    platform::HeadlessTwin twin;
+    struct Case {
+        std::vector<const char*> args;
+        int status;
+        std::string err;  // its start
+    } cases[] = {
+        {{"--set", "sond=on"}, 2, "brixel-ai: there is no setting 'sond'; the settings are alone.left, alone.right, "},
+        {{"--set", "alone.drop=spacebar"},
+         2,
+         "brixel-ai: alone.drop cannot be 'spacebar': it takes a key: one character"},
+        {{"--set", "sound=on", "--set", "scale=0"},
+         2,
+         "brixel-ai: scale cannot be '0': it takes auto (the largest that fits), or a whole number from 1 to 16\n"},
+        {{"--set", "alone.drop=x"},
+         2,
+         "brixel-ai: alone.clockwise and alone.drop have the same key; each command of a map needs one of its own\n"},
+        // A swap in one go is no clash.
+        {{"--set", "alone.drop=x", "--set", "alone.clockwise = space"}, 0, ""},
+    };
+    for (const Case& c : cases) {
+        platform::reset_device();
+        platform::install_host(&twin);
+        const Read r = read(c.args);
+        ASSERT_EQ(r.result, RunGame);
+        std::FILE* out = std::tmpfile();
+        std::FILE* err = std::tmpfile();
+        EXPECT_EQ(ChangeOrPrintSettings(r.options, out, err), c.status) << c.err;
+        const std::string said = Contents(err);
+        EXPECT_EQ(said.substr(0, c.err.size()), c.err);
+        if (c.status == 2) {
+            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_TRUE(platform::same_settings(platform::current_settings(), platform::default_settings()));
+        }
+        EXPECT_EQ(Contents(out), "");
+        std::fclose(out);
+        std::fclose(err);
+    }
+    EXPECT_EQ(platform::current_settings().keys[platform::SideAlone][platform::KeyDrop], 'x');
+    EXPECT_EQ(platform::current_settings().keys[platform::SideAlone][platform::KeyClockwise], ' ');
+
+    std::FILE* out = std::tmpfile();
+    EXPECT_EQ(ChangeOrPrintSettings(read({"--settings"}).options, out, stderr), 0);
+    const std::string printed = Contents(out);
+    std::fclose(out);
+    EXPECT_EQ(printed, platform::format_settings(platform::current_settings()));
+    EXPECT_NE(printed.find("\nalone.drop = x\nalone.end_game = q\n"), std::string::npos) << printed;
 }
 
 }  // namespace

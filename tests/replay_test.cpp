@@ -20,6 +20,7 @@
 #include "ai/ai.h"
 #include "platform/graphics.h"
 #include "platform/headless/twin.h"
+#include "platform/settings.h"
 #include "platform/stream.h"
 #include "shell/brixelai.h"
 #include "shell/games.h"
@@ -291,6 +292,69 @@ TEST_F(Replays, EveryModePlaysAgainPixelForPixelWithItsResults) {
     EXPECT_GT(quiet, 0);
 }
 
+// Keys of the players' own, given before a game is played.
+void Use(const char* lines) {
+    platform::Settings s = platform::default_settings();
+    int line = 0;
+    std::string why;
+    ASSERT_TRUE(platform::parse_settings(lines, &s, &line, &why)) << why;
+    std::string note;
+    platform::change_settings(s, &note);
+}
+
+const char OwnAloneKeys[] =
+    "alone.left = j\nalone.right = l\nalone.down = k\nalone.clockwise = i\nalone.anticlockwise = u\n"
+    "alone.drop = m\nalone.end_game = escape";
+const char OwnFriendKeys[] =
+    "player1.left = 4\nplayer1.right = 6\nplayer1.down = 5\nplayer1.clockwise = 8\nplayer1.anticlockwise = 7\n"
+    "player1.drop = 0\nplayer2.drop = enter\nfriend.end_game = escape";
+
+// Their keys, the first ones that are nobody's now, and Escape, which ends
+// the game (q does not).
+void OwnKeysAlone(HeadlessTwin& twin, unsigned seed) {
+    Use(OwnAloneKeys);
+    Mixed(twin, seed, {"j", "l", "k", "k", "i", "u", "j", "l", "m", Left, "x", " "}, 120);
+    twin.keys("\x1b", 100);
+}
+void OwnKeysFriends(HeadlessTwin& twin, unsigned seed) {
+    Use(OwnFriendKeys);
+    Mixed(twin, seed, {"4", "6", "5", "8", "7", "0", Left, Right, Down, Up, "\\", "\r", "a", "x", " "}, 150);
+    twin.keys("\x1b", 100);
+}
+// A viewer whose keys are others again.
+void OtherKeys(HeadlessTwin&) { Use("alone.drop = x\nalone.clockwise = space\nplayer1.drop = a\nplayer1.left = x"); }
+
+// A game on keys of the player's own plays again on them, whatever keys the
+// viewer has; one on the first keys, on the first keys.
+TEST_F(Replays, AGameOnThePlayersOwnKeysPlaysAgainOnThemWhateverKeysTheViewerHas) {
+    const struct {
+        Game game;
+        const char* line;  // its replay's game line
+    } cases[] = {
+        {{"alone", {GameAlone, 0, 777, 0, 0}, 10, 0, 0, 0, OwnKeysAlone, 11},
+         "\ngame alone 106 108 107 105 117 109 27\n"},
+        {{"computer", {GameComputer, 20, 777, 0, 0}, 10, 0, 0, 50, OwnKeysAlone, 12},
+         "\ngame computer 20 777 0 0 106 108 107 105 117 109 27\n"},
+        {{"two players", {GameFriend, 0, 777, 0, 0}, 14, 0, 0, 0, OwnKeysFriends, 13},
+         "\ngame friend 52 54 53 56 55 48 331 333 336 92 328 13 27\n"},
+        {{"alone, the first keys", {GameAlone, 0, 777, 0, 0}, 10, 0, 0, 0, AloneScript, 14}, "\ngame alone\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.game.name);
+        Kept kept;
+        const Pictures played = Record(c.game, &kept);
+        EXPECT_NE(kept.text.find(c.line), std::string::npos) << kept.text;
+        const std::string log = support::ReadFile("Results.txt");
+        for (void (*viewer)(HeadlessTwin&) : {static_cast<void (*)(HeadlessTwin&)>(nullptr), OtherKeys}) {
+            const Pictures replayed = Replay(kept, viewer);
+            EXPECT_GT(played.size(), 10u);
+            EXPECT_TRUE(played == replayed) << FirstDifference(played, replayed);
+        }
+        EXPECT_EQ(support::ReadFile("Results.txt"), log);
+        std::remove("Results.txt");
+    }
+}
+
 // A machine that is late, and a key read in the hundredth of a step after
 // it: without the events for them the replay would part from the game.
 TEST_F(Replays, LatePassesAndKeysAfterAStepInTheirHundredthAreKept) {
@@ -546,6 +610,11 @@ TEST_F(Replays, ReplayMainRefusesWithOneLineAndTouchesNothing) {
         {"brixel-ai replay 1\ngame computer 7 777 0 0\n" + body.substr(body.find("\nstart") + 1),
          "not a game this version plays"},
         {"brixel-ai replay 1\ngame alone 1\n" + body.substr(body.find("\nstart") + 1), "not a game this version plays"},
+        // Keys no player could have had: one that is none, two commands on one.
+        {"brixel-ai replay 1\ngame alone 331 333 336 120 328 32 0\n" + body.substr(body.find("\nstart") + 1),
+         "not a game this version plays"},
+        {"brixel-ai replay 1\ngame alone 331 333 336 120 328 120 113\n" + body.substr(body.find("\nstart") + 1),
+         "not a game this version plays"},
     };
     const std::string path = scratch.path() + "/game.replay";
     for (const auto& c : cases) {

@@ -112,7 +112,7 @@ TEST(Stream, RefusesWhatIsNoStreamOfThisVersion) {
         {With("k 0 0", "start"), "line 3: the start should be a clock reading HH:MM:SS.CC"},
         {With("game Computer 20", "game"), "line 2: not a game"},
         {With("game computer 20 x", "game"), "line 2: not a game"},
-        {With("game computer 1 2 3 4 5 6 7 8 9", "game"), "line 2: not a game"},
+        {With("game computer 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17", "game"), "line 2: not a game"},
         {With("game", "game"), "line 2: not a game"},
         {With("start 12:00:00.00", "game"), "line 2: the game should be named here"},
     };

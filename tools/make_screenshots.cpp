@@ -5,7 +5,8 @@
 //
 // Usage: make_screenshots OUTDIR   (run it in a scratch folder: the games
 // append to Results.txt there)
-// Writes menu.png, computer.png, friend.png, results.png and bests.png.
+// Writes menu.png, computer.png, friend.png, results.png, bests.png and
+// settings.png.
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -22,6 +23,7 @@
 #include "shell/brixelai.h"
 #include "shell/games.h"
 #include "shell/menu.h"
+#include "shell/settings_screen.h"
 
 static const int Scale = 2;
 
@@ -226,6 +228,19 @@ static bool FriendSession(Pictures& pictures) {
     return Close(twin, "two-player");
 }
 
+// The settings screen just after drop (alone) was moved to j.
+static bool SettingsSession(Pictures& pictures) {
+    platform::HeadlessTwin twin;
+    Open(twin);
+    const std::string down("\0P", 2);
+    twin.keys(down + down + down + down + down + "\r", 300);
+    twin.keys("j", 600);
+    twin.call([&] { pictures.Save(twin, "settings.png"); }, 300);
+    twin.keys("\x1b", 10);
+    SettingsScreen();
+    return Close(twin, "settings");
+}
+
 // One record as the game writes it, figures that go together: rows cleared,
 // a score of 100 to 250 a row, the level those rows reach.
 static std::string MadeRecord(const char* name, int lines, int pace) {
@@ -293,5 +308,6 @@ int main(int argc, char** argv) {
     ok = ComputerSession(pictures) && ok;
     ok = FriendSession(pictures) && ok;
     ok = BestsSession(pictures) && ok;
+    ok = SettingsSession(pictures) && ok;
     return ok && pictures.AllMade() ? 0 : 1;
 }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "key_repeat.h"
+
 namespace platform {
 
 const uint32_t Palette[PaletteSize] = {
@@ -33,6 +35,23 @@ void FrameBuffer::mark(int x, int y) {
     t.x1 = std::max<int16_t>(t.x1, static_cast<int16_t>(x));
     t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y));
     t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y));
+}
+
+void FrameBuffer::mark_box(int x0, int y0, int x1, int y1) {
+    Tile& t = tiles[(y0 / TileSize) * TilesX + x0 / TileSize];
+    any_drawn = true;
+    if (!t.drawn) {
+        t.drawn = true;
+        t.x0 = static_cast<int16_t>(x0);
+        t.x1 = static_cast<int16_t>(x1);
+        t.y0 = static_cast<int16_t>(y0);
+        t.y1 = static_cast<int16_t>(y1);
+        return;
+    }
+    t.x0 = std::min<int16_t>(t.x0, static_cast<int16_t>(x0));
+    t.x1 = std::max<int16_t>(t.x1, static_cast<int16_t>(x1));
+    t.y0 = std::min<int16_t>(t.y0, static_cast<int16_t>(y0));
+    t.y1 = std::max<int16_t>(t.y1, static_cast<int16_t>(y1));
 }
 
 void FrameBuffer::mark_row(int x0, int x1, int y) {
@@ -75,6 +94,109 @@ void FrameBuffer::set(int x, int y, int color) {
     mark(x, y);
 }
 
+void FrameBuffer::fill_row(int x0, int x1, int y, int color) { fill_rect(x0, y, x1, y, color); }
+
+void FrameBuffer::fill_column(int x, int y0, int y1, int color) {
+    if (x < 0 || x >= ScreenWidth) {
+        return;
+    }
+    y0 = std::max(y0, 0);
+    y1 = std::min(y1, ScreenHeight - 1);
+    const uint8_t value = static_cast<uint8_t>(color & 15);
+    for (int ty = y0; ty <= y1;) {
+        const int ty1 = std::min(y1, (ty / TileSize) * TileSize + TileSize - 1);
+        int cy0 = -1, cy1 = -1;
+        for (int y = ty; y <= ty1; y++) {
+            uint8_t& pixel = px[y * ScreenWidth + x];
+            if (pixel != value) {
+                pixel = value;
+                cy0 = cy0 < 0 ? y : cy0;
+                cy1 = y;
+            }
+        }
+        if (cy0 >= 0) {
+            mark_box(x, cy0, x, cy1);
+        }
+        ty = ty1 + 1;
+    }
+}
+
+// A tile's row is at most 16 bytes: set, compared and copied in at most two
+// overlapping words, which is what these spans cost most of the time.
+static void set_short(uint8_t* p, int n, uint8_t value) {
+    const uint64_t v = 0x0101010101010101ull * value;
+    if (n >= 8) {
+        std::memcpy(p, &v, 8);
+        std::memcpy(p + n - 8, &v, 8);
+    } else if (n >= 4) {
+        const uint32_t w = static_cast<uint32_t>(v);
+        std::memcpy(p, &w, 4);
+        std::memcpy(p + n - 4, &w, 4);
+    } else {
+        p[0] = value;
+        p[n / 2] = value;
+        p[n - 1] = value;
+    }
+}
+
+static bool same_short(const uint8_t* a, const uint8_t* b, int n) {
+    if (n >= 8) {
+        uint64_t a0, a1, b0, b1;
+        std::memcpy(&a0, a, 8);
+        std::memcpy(&b0, b, 8);
+        std::memcpy(&a1, a + n - 8, 8);
+        std::memcpy(&b1, b + n - 8, 8);
+        return a0 == b0 && a1 == b1;
+    }
+    for (int i = 0; i < n; i++) {
+        if (a[i] != b[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Tile by tile, only the pixels that change count as drawn.
+void FrameBuffer::fill_rect(int x0, int y0, int x1, int y1, int color) {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, ScreenWidth - 1);
+    y1 = std::min(y1, ScreenHeight - 1);
+    const uint8_t value = static_cast<uint8_t>(color & 15);
+    for (int ty = y0; ty <= y1;) {
+        const int ty1 = std::min(y1, (ty / TileSize) * TileSize + TileSize - 1);
+        for (int tx = x0; tx <= x1;) {
+            const int tx1 = std::min(x1, (tx / TileSize) * TileSize + TileSize - 1);
+            // What changes in this tile's part, as one box.
+            int cx0 = tx1 + 1, cx1 = tx - 1, cy0 = -1, cy1 = -1;
+            for (int y = ty; y <= ty1; y++) {
+                uint8_t* row = px + y * ScreenWidth;
+                int first = tx;
+                while (first <= tx1 && row[first] == value) {
+                    first++;
+                }
+                if (first > tx1) {
+                    continue;
+                }
+                int last = tx1;
+                while (row[last] == value) {
+                    last--;
+                }
+                set_short(row + first, last - first + 1, value);
+                cx0 = std::min(cx0, first);
+                cx1 = std::max(cx1, last);
+                cy0 = cy0 < 0 ? y : cy0;
+                cy1 = y;
+            }
+            if (cy0 >= 0) {
+                mark_box(cx0, cy0, cx1, cy1);
+            }
+            tx = tx1 + 1;
+        }
+        ty = ty1 + 1;
+    }
+}
+
 int FrameBuffer::get(int x, int y) const {
     if (x < 0 || y < 0 || x >= ScreenWidth || y >= ScreenHeight) {
         return 0;
@@ -88,18 +210,28 @@ bool FrameBuffer::settle_tile(int tx, int ty, Area* changed) {
     Tile& t = tiles[ty * TilesX + tx];
     t.drawn = false;
     Area a = {t.x1 + 1, t.y1 + 1, t.x0 - 1, t.y0 - 1};
+    const int width = t.x1 - t.x0 + 1;
     for (int y = t.y0; y <= t.y1; y++) {
         const uint8_t* now = px + y * ScreenWidth;
         uint8_t* was = shown + y * ScreenWidth;
-        for (int x = t.x0; x <= t.x1; x++) {
-            if (now[x] != was[x]) {
-                was[x] = now[x];
-                a.x0 = std::min(a.x0, x);
-                a.x1 = std::max(a.x1, x);
-                a.y0 = std::min(a.y0, y);
-                a.y1 = std::max(a.y1, y);
-            }
+        if (same_short(now + t.x0, was + t.x0, width)) {
+            continue;
         }
+        int first = t.x0;
+        while (now[first] == was[first]) {
+            first++;
+        }
+        int last = t.x1;
+        while (now[last] == was[last]) {
+            last--;
+        }
+        for (int x = first; x <= last; x++) {
+            was[x] = now[x];
+        }
+        a.x0 = std::min(a.x0, first);
+        a.x1 = std::max(a.x1, last);
+        a.y0 = std::min(a.y0, y);
+        a.y1 = std::max(a.y1, y);
     }
     *changed = a;
     return a.x0 <= a.x1;
@@ -211,6 +343,7 @@ static void set_defaults(Device& dev) {
     dev.random_state = 1;
     dev.window.fullscreen = false;
     dev.window.scale = 0;
+    dev.window.largest_scale = 0;
     dev.window.icon.clear();
     dev.window.icon_width = 0;
     dev.window.icon_height = 0;
@@ -218,6 +351,12 @@ static void set_defaults(Device& dev) {
     dev.pads.side[1] = PadMap();
     dev.pads.two_sides = false;
     dev.pads.generation = 0;
+    dev.settings = default_settings();
+    dev.settings_remembered = false;
+    dev.settings_path.clear();
+    dev.fullscreen_note_said = false;
+    dev.desktop_repeat.delay_ms = KeyRepeat::DefaultDelayMs;
+    dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
     dev.sound.on = false;
     dev.sound.hushed = false;
     dev.results_note.clear();

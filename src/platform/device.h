@@ -10,6 +10,7 @@
 #include "clock.h"
 #include "face.h"
 #include "link.h"
+#include "settings.h"
 #include "sound.h"
 
 namespace platform {
@@ -36,6 +37,12 @@ public:
     FrameBuffer();
     void clear();
     void set(int x, int y, int color);
+    // The same for the pixels x0 to x1 of row y, for the pixels y0 to y1
+    // of column x, and for the rectangle between those corners (x0 <= x1,
+    // y0 <= y1).
+    void fill_row(int x0, int x1, int y, int color);
+    void fill_column(int x, int y0, int y1, int color);
+    void fill_rect(int x0, int y0, int x1, int y1, int color);
     int get(int x, int y) const;
     const uint8_t* pixels() const { return px; }
     // True when something was drawn since the last take (it may have been
@@ -52,6 +59,7 @@ private:
         int16_t x0, y0, x1, y1;
     };
     void mark(int x, int y);
+    void mark_box(int x0, int y0, int x1, int y1);  // within one tile
     void mark_row(int x0, int x1, int y);
     bool settle_tile(int tx, int ty, Area* changed);
 
@@ -128,6 +136,9 @@ public:
     }
     // The icon in device() changed; an open window shows it.
     virtual void icon_changed() {}
+    // The settings in device() changed from was; the face follows what
+    // it shows of them (the key repeat, fullscreen, the window's scale).
+    virtual void settings_changed(const Settings& was) { (void)was; }
     // Sound was turned on or off (device().sound.on): a face opens its
     // sound device while on and closes it when off, as it does when it
     // opens and closes itself.
@@ -172,7 +183,8 @@ struct PadMaps {
 // Settings from face.h, kept until a face uses them.
 struct WindowSettings {
     bool fullscreen;
-    int scale;  // 0: the largest whole multiple that fits
+    int scale;          // 0: the largest whole multiple that fits
+    int largest_scale;  // that multiple, as the open window found it; 0 unknown
     std::vector<uint32_t> icon;
     int icon_width;
     int icon_height;
@@ -205,6 +217,13 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    Settings settings;
+    // Once the settings file was read (the program's start, not a test's),
+    // changes are remembered in it, at settings_path ("": nowhere to).
+    bool settings_remembered;
+    std::string settings_path;
+    bool fullscreen_note_said;
+    RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
     SoundSettings sound;
     std::string results_note;  // face.h: shown over the picture while not empty
     std::string online_note;   // face.h: the same, about the game online

@@ -44,4 +44,14 @@ struct PadMap {
 // screen already understands.
 void set_pad_maps(const PadMap* first, const PadMap* second);
 
+// The settings this face has a use for beyond the keys, the key repeat and
+// sound: the page vibrates as its on-screen controls are pressed, the
+// window goes fullscreen and has a scale.
+struct FaceOffers {
+    bool vibration;
+    bool window;
+    int largest_scale;  // of the window on this desktop; 0 unknown
+};
+FaceOffers face_offers();
+
 }  // namespace platform

@@ -124,6 +124,15 @@ void line(int x1, int y1, int x2, int y2) {
     if (unseen(dev)) {
         return;
     }
+    // Rows and columns, as the cells' outlines are, without stepping.
+    if (y1 == y2) {
+        dev.screen.fill_row(std::min(x1, x2), std::max(x1, x2), y1, dev.color);
+        return;
+    }
+    if (x1 == x2) {
+        dev.screen.fill_column(x1, std::min(y1, y2), std::max(y1, y2), dev.color);
+        return;
+    }
     const int dx = std::abs(x2 - x1);
     const int dy = -std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1;
@@ -153,11 +162,35 @@ void drawpoly(int numpoints, const int* polypoints) {
     }
 }
 
+// A closed outline of four sides that run along rows and columns (a cell)
+// is filled row by row, as the scanline fill below fills it: every row
+// from the top one down to, but not including, the bottom one. False for
+// any other shape.
+static bool fill_rectangle(int numpoints, const int* p, int color) {
+    if (numpoints != 5 || p[8] != p[0] || p[9] != p[1]) {
+        return false;
+    }
+    const bool rows_first = p[1] == p[3] && p[2] == p[4] && p[5] == p[7] && p[6] == p[0];
+    const bool columns_first = p[0] == p[2] && p[3] == p[5] && p[4] == p[6] && p[7] == p[1];
+    if (!rows_first && !columns_first) {
+        return false;
+    }
+    const int y0 = std::min(p[1], p[5]);
+    const int y1 = std::max(p[1], p[5]);
+    if (y0 < y1) {
+        device().screen.fill_rect(std::min(p[0], p[4]), y0, std::max(p[0], p[4]), y1 - 1, color);
+    }
+    return true;
+}
+
 // Scanline fill of the polygon's interior, rows taken half-open at each edge's
 // lower end so that shared vertices count once; the outline drawn afterwards
 // covers the boundary pixels.
 static void fill_interior(int numpoints, const int* pts, int color) {
     Device& dev = device();
+    if (fill_rectangle(numpoints, pts, color)) {
+        return;
+    }
     int ymin = pts[1];
     int ymax = pts[1];
     for (int i = 1; i < numpoints; i++) {
@@ -186,11 +219,7 @@ static void fill_interior(int numpoints, const int* pts, int color) {
         }
         std::sort(crossings, crossings + count);
         for (int k = 0; k + 1 < count; k += 2) {
-            const int from = std::max(crossings[k], 0);
-            const int to = std::min(crossings[k + 1], platform::ScreenWidth - 1);
-            for (int x = from; x <= to; x++) {
-                dev.screen.set(x, y, color);
-            }
+            dev.screen.fill_row(crossings[k], crossings[k + 1], y, color);
         }
     }
 }

@@ -119,4 +119,6 @@ int translate_text(const char* utf8, unsigned char* out, int capacity) {
     return n;
 }
 
+int letter_scan_code(int letter) { return letter >= 'a' && letter <= 'z' ? LetterScan[letter - 'a'] : 0; }
+
 }  // namespace platform

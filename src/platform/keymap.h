@@ -84,4 +84,8 @@ bool is_modifier_key(int usage);
 // Keeps the ASCII characters of a UTF-8 text; returns how many were written.
 int translate_text(const char* utf8, unsigned char* out, int capacity);
 
+// The PC scan code of a letter key ('a' to 'z'), which Alt with it gives
+// after a 0; 0 for anything else.
+int letter_scan_code(int letter);
+
 }  // namespace platform

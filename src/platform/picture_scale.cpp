@@ -162,6 +162,45 @@ void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const F
     paint_picture(screen, colours, format, pixels + top_ * pitch + left_ * 4, pitch, wx0, wy0, wx1, wy1);
 }
 
+// Each screen pixel of the row as multiple_ window pixels of its colour, in
+// `count` window rows `stride` pixels apart; the ends of the span may cut a
+// screen pixel's run short.
+void PictureScale::paint_whole_rows(const uint8_t* row, const uint32_t* plain, uint32_t* out, int stride, int count,
+                                    int wx0, int wx1) const {
+    const int m = multiple_;
+    const int first = (wx0 + m - 1) / m;  // screen pixels whose whole run lies inside
+    const int last = (wx1 + 1) / m - 1;
+    if (m == 2 && count == 2 && first <= last) {
+        uint32_t* o = out + first * 2;
+        uint32_t* below = o + stride;
+        for (int x = first; x <= last; x++, o += 2, below += 2) {
+            const uint32_t c = plain[row[x]];
+            o[0] = c;
+            o[1] = c;
+            below[0] = c;
+            below[1] = c;
+        }
+    } else {
+        for (int wx = std::max(wx0, first * m); wx <= std::min(wx1, last * m + m - 1); wx++) {
+            out[wx] = plain[row[wx / m]];
+        }
+        // A span inside one screen pixel's run has no whole run to copy.
+        for (int k = 1; k < count && first <= last; k++) {
+            std::copy(out + first * m, out + (last + 1) * m, out + k * stride + first * m);
+        }
+    }
+    // The ends, where a run is cut short.
+    for (int k = 0; k < count; k++) {
+        uint32_t* o = out + k * stride;
+        for (int wx = wx0; wx <= wx1 && wx < first * m; wx++) {
+            o[wx] = plain[row[wx / m]];
+        }
+        for (int wx = std::max(wx0, (last + 1) * m); wx <= wx1; wx++) {
+            o[wx] = plain[row[wx / m]];
+        }
+    }
+}
+
 void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* picture,
                                  int pitch, int wx0, int wy0, int wx1, int wy1) const {
     uint32_t plain[PaletteSize];
@@ -173,11 +212,15 @@ void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours,
     for (int wy = wy0; wy <= wy1; wy++) {
         const Taps& ty = rows[wy];
         uint32_t* out = reinterpret_cast<uint32_t*>(picture + wy * pitch);
-        // A whole multiple repeats each row: copy the one above when it
-        // shows the same screen row.
-        if (mode_ == Whole && wy > wy0 && rows[wy - 1].src[0] == ty.src[0]) {
-            const uint32_t* above = reinterpret_cast<const uint32_t*>(picture + (wy - 1) * pitch);
-            std::copy(above + wx0, above + wx1 + 1, out + wx0);
+        // A whole multiple repeats each row: every window row that shows
+        // this screen row at once.
+        if (mode_ == Whole) {
+            int count = 1;
+            while (wy + count <= wy1 && rows[wy + count].src[0] == ty.src[0]) {
+                count++;
+            }
+            paint_whole_rows(screen + ty.src[0] * ScreenWidth, plain, out, pitch / 4, count, wx0, wx1);
+            wy += count - 1;
             continue;
         }
         for (int wx = wx0; wx <= wx1; wx++) {

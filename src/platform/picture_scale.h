@@ -68,6 +68,8 @@ private:
     static void sharp_taps(int size, int source, std::vector<Taps>* taps);
     static void smooth_taps(int size, int source, std::vector<Taps>* taps);
     static void index_reach(const std::vector<Taps>& taps, int source, std::vector<int>* first, std::vector<int>* last);
+    void paint_whole_rows(const uint8_t* row, const uint32_t* plain, uint32_t* out, int stride, int count, int wx0,
+                          int wx1) const;
 
     Mode mode_ = Whole;
     int multiple_ = 1;

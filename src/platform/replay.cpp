@@ -46,6 +46,7 @@ public:
     int console_getch() override { return face->console_getch(); }
     bool persist_files(std::string* error) override { return face->persist_files(error); }
     void icon_changed() override { face->icon_changed(); }
+    void settings_changed(const Settings& was) override { face->settings_changed(was); }
     void sound_changed() override { face->sound_changed(); }
     void play_sound(SoundEvent event) override { face->play_sound(event); }
     void notes_changed() override { face->notes_changed(); }

@@ -41,7 +41,8 @@ enum {
     MaxStreamEvents = 600000,
     // 100 days, in hundredths.
     MaxStreamHundredths = 864000000,
-    MaxGameValues = 8,
+    // A game against a friend on keys of the players' own: 13 keys.
+    MaxGameValues = 16,
 };
 
 struct StreamEvent {

@@ -63,13 +63,25 @@ static int DealShape() {
     return platform::rand() % 7;
 }
 
+// The falling piece drawn and erased in the field, which is told so that
+// it knows what its area shows.
+static void DrawAt(const CPiece& piece, const CPlayer& p, int column, int row) {
+    piece.DrawPiece(PieceScreenX(p, column), PieceScreenY(p, row));
+    p.PlayField.NotePiece(piece, column, row, true);
+}
+
+static void EraseAt(const CPiece& piece, const CPlayer& p, int column, int row) {
+    piece.ErasePiece(PieceScreenX(p, column), PieceScreenY(p, row));
+    p.PlayField.NotePiece(piece, column, row, false);
+}
+
 void CPlayer::InitData() {
     PieceX = 4;
     PieceY = 0;
 
     SeedFromClock();
     CurPiece.SetPiece(platform::rand() % 7);
-    CurPiece.DrawPiece(PieceScreenX(*this, PieceX), PieceScreenY(*this, PieceY));
+    DrawAt(CurPiece, *this, PieceX, PieceY);
     NextPiece.SetPiece(platform::rand() % 7);
     NextPiece.DrawPiece(PlayerX + 232, PlayerY + 80);
 
@@ -131,14 +143,6 @@ static bool SecondRowTaken(const CField& field) {
 }
 
 static bool Fits(const CPlayer& p) { return p.PlayField.CheckPiece(p.CurPiece, p.PieceX, p.PieceY) != 0; }
-
-static void DrawAt(const CPiece& piece, const CPlayer& p, int column, int row) {
-    piece.DrawPiece(PieceScreenX(p, column), PieceScreenY(p, row));
-}
-
-static void EraseAt(const CPiece& piece, const CPlayer& p, int column, int row) {
-    piece.ErasePiece(PieceScreenX(p, column), PieceScreenY(p, row));
-}
 
 static void DealNext(CPlayer& p) {
     p.NextPiece.ErasePiece(p.PlayerX + 232, p.PlayerY + 80);
@@ -433,4 +437,6 @@ void CPlayer::PrintData(const char* PlayerName, int outcome) const {
     for (int i = 1; i < 5; i++) {
         outtextxy(x + 80, y + 100 + 50 * i, lines.text[i]);
     }
+    // The figures are written over the field's area.
+    PlayField.ForgetScreen();
 }

@@ -11,7 +11,7 @@ static void DrawCell(int x, int y, int outline, int fill) {
     line(x + 16, y + 20, x, y + 20);
 }
 
-void DrawBlock(int x, int y, int Color) { DrawCell(x, y, 8, Color); }
+void DrawBlock(int x, int y, int Color) { DrawCell(x, y, BlockOutline, Color); }
 
 void DrawBlock(int x, int y, int Outline, int Fill) { DrawCell(x, y, Outline, Fill); }
 

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+// The dark grey outline of a filled cell.
+const int BlockOutline = 8;
+
 // One cell at pixel (x, y): a 17 x 21 pixel box filled in `Color` with a dark
 // grey outline. Neighbouring cells share their outline pixels.
 void DrawBlock(int x, int y, int Color);

@@ -12,6 +12,7 @@
 #include "shell/padmaps.h"
 #include "shell/replay.h"
 #include "shell/results_screen.h"
+#include "shell/settings_screen.h"
 #include "shell/viewer.h"
 
 // Graphics, or on the console why not, after a key.
@@ -70,6 +71,9 @@ int BrixelMain() {
                 break;
             case MenuOnline:
                 PlayOnline();
+                break;
+            case MenuSettings:
+                SettingsScreen();
                 break;
             default:
                 break;

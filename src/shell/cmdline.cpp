@@ -6,6 +6,7 @@
 
 #include "net/protocol.h"
 #include "platform/link.h"
+#include "platform/settings.h"
 
 enum { MaxScale = 16 };
 
@@ -13,17 +14,25 @@ static const char Usage[] =
     "Usage: brixel-ai [OPTION]...\n"
     "A falling-block puzzle game with a computer opponent.\n"
     "\n"
-    "  --fullscreen  start fullscreen\n"
-    "  --scale N     open the window at N times 640 x 480 (1 to 16)\n"
-    "  --sound       play sounds (without it the game is silent)\n"
-    "  --replay FILE play a finished game again (Space pauses, q leaves)\n"
-    "  --host SERVER open a room on a room server (ws://HOST:PORT or wss://...)\n"
-    "                and play the friend who joins it\n"
+    "  --fullscreen      start fullscreen\n"
+    "  --scale N         open the window at N times 640 x 480 (1 to 16)\n"
+    "  --sound           play sounds (for this run; the setting sound = on: always)\n"
+    "  --replay FILE     play a finished game again (Space pauses, q leaves)\n"
+    "  --settings        print every setting as name = value, and exit\n"
+    "  --set NAME=VALUE  change a setting and remember it, and exit\n"
+    "  --host SERVER     open a room on a room server (ws://HOST:PORT or wss://...)\n"
+    "                    and play the friend who joins it\n"
     "  --join SERVER CODE\n"
-    "                join the friend's room CODE on the server\n"
-    "  --ca-file FILE trust the certificate authorities in FILE for wss://\n"
-    "  --help        show this help and exit\n"
-    "  --version     show the version and exit\n"
+    "                    join the friend's room CODE on the server\n"
+    "  --ca-file FILE    trust the certificate authorities in FILE for wss://\n"
+    "  --help            show this help and exit\n"
+    "  --version         show the version and exit\n"
+    "\n"
+    "The settings are the keys of every command, the key repeat, sound, and\n"
+    "fullscreen and the window's scale; F2 in the main menu shows them too.\n"
+    "They are remembered in $XDG_CONFIG_HOME/brixel-ai/settings.txt (else\n"
+    "~/.config/brixel-ai/settings.txt); --fullscreen, --scale and --sound hold\n"
+    "for one run. See brixel-ai(6) for the names and values.\n"
     "\n"
     "Every finished game is kept as a replay; the last 100 are in\n"
     "$XDG_DATA_HOME/brixel-ai/replays (else ~/.local/share/brixel-ai/replays).\n";
@@ -71,6 +80,8 @@ static bool ReadScale(const char* value, int* scale) {
 CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine* options, std::string* text) {
     options->fullscreen = false;
     options->scale = 0;
+    options->print_settings = false;
+    options->set.clear();
     options->sound = false;
     options->replay.clear();
     options->server.clear();
@@ -139,6 +150,21 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
             }
             continue;
         }
+        if (arg == "--settings") {
+            options->print_settings = true;
+            continue;
+        }
+        if (arg == "--set" || arg.compare(0, 6, "--set=") == 0) {
+            std::string value;
+            if (!OptionValue(argc, argv, &i, "--set", &value)) {
+                return Bad("option '--set' needs NAME=VALUE", text);
+            }
+            if (value.find('=') == std::string::npos) {
+                return Bad("invalid setting '" + value + "': give NAME=VALUE, such as alone.drop=j", text);
+            }
+            options->set.push_back(value);
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             return Bad("unknown option '" + arg + "'", text);
         }
@@ -148,6 +174,65 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
         return Bad("a replay is played alone: not with --host or --join", text);
     }
     return RunGame;
+}
+
+static std::string Trimmed(const std::string& text) {
+    size_t a = 0, b = text.size();
+    while (a < b && (text[a] == ' ' || text[a] == '\t')) {
+        a++;
+    }
+    while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) {
+        b--;
+    }
+    return text.substr(a, b - a);
+}
+
+static std::string SettingNames() {
+    std::string names;
+    for (int i = 0; i < platform::setting_count(); i++) {
+        names += (i > 0 ? ", " : "") + platform::setting_name(i);
+    }
+    return names;
+}
+
+int ChangeOrPrintSettings(const CommandLine& options, std::FILE* out, std::FILE* err) {
+    platform::Settings now = platform::current_settings();
+    for (const std::string& set : options.set) {
+        const size_t equals = set.find('=');
+        const std::string name = Trimmed(set.substr(0, equals));
+        const std::string value = Trimmed(set.substr(equals + 1));
+        const int index = platform::setting_index(name);
+        if (index < 0) {
+            std::fprintf(err, "brixel-ai: there is no setting '%s'; the settings are %s\n", name.c_str(),
+                         SettingNames().c_str());
+            return 2;
+        }
+        std::string allowed;
+        if (!platform::set_setting(&now, index, value, &allowed)) {
+            std::fprintf(err, "brixel-ai: %s cannot be '%s': it takes %s\n", name.c_str(), value.c_str(),
+                         allowed.c_str());
+            return 2;
+        }
+    }
+    std::string why;
+    if (platform::key_clash(now, &why)) {
+        std::fprintf(err, "brixel-ai: %s\n", why.c_str());
+        return 2;
+    }
+    if (!options.set.empty()) {
+        std::string note;
+        const bool kept = platform::change_settings(now, &note);
+        if (!note.empty()) {
+            std::fprintf(err, "brixel-ai: %s\n", note.c_str());
+        }
+        if (!kept) {
+            return 1;
+        }
+    }
+    if (options.print_settings) {
+        return PrintText(out, err, platform::format_settings(platform::current_settings()));
+    }
+    return 0;
 }
 
 int PrintText(std::FILE* out, std::FILE* err, const std::string& text) {

@@ -42,10 +42,10 @@ void PlayComputerAt(int16_t dif) {
         if (kbhit()) {
             const int input = getch();
             const int command = SoloCommand(input);
-            if (command >= 0) {
-                stillalive = static_cast<int16_t>(Player.UpdField(command));
-            } else if (input == 'q') {
+            if (command == EndTheGame) {
                 stillalive = 0;
+            } else if (command >= 0) {
+                stillalive = static_cast<int16_t>(Player.UpdField(command));
             }
         }
         if (stillalive) {

@@ -25,10 +25,10 @@ void PlayAlone() {
         if (kbhit()) {
             const int input = getch();
             const int command = SoloCommand(input);
-            if (command >= 0) {
-                stillalive = Player.UpdField(command);
-            } else if (input == 'q') {
+            if (command == EndTheGame) {
                 stillalive = 0;
+            } else if (command >= 0) {
+                stillalive = Player.UpdField(command);
             }
         } else {
             stillalive = Player.UpdField();
@@ -38,47 +38,6 @@ void PlayAlone() {
     ShowGameOverAndRecord(getmaxx() / 2 - 40, Player.ResultsRecord("Player", -1));
     Player.PrintData("Player", -1);
     WaitAfterResults();
-}
-
-// Two-player key map: which player a byte belongs to (1 left, 2 right, 0
-// none) and its command.
-static int FriendCommand(int input, int* who) {
-    *who = 2;
-    switch (input) {
-        case 75:
-            return 0;
-        case 77:
-            return 1;
-        case 80:
-            return 2;
-        case '\\':
-            return 3;
-        case 72:
-            return 4;
-        case ' ':
-            return 5;
-        default:
-            break;
-    }
-    *who = 1;
-    switch (input) {
-        case 'a':
-            return 0;
-        case 'd':
-            return 1;
-        case 's':
-            return 2;
-        case '1':
-            return 3;
-        case 'w':
-            return 4;
-        case 'x':
-            return 5;
-        default:
-            break;
-    }
-    *who = 0;
-    return -1;
 }
 
 void PlayFriend() {
@@ -97,12 +56,12 @@ void PlayFriend() {
             const int input = getch();
             int who = 0;
             const int command = FriendCommand(input, &who);
-            if (who == 1) {
+            if (command == EndTheGame) {
+                stillalive = 0;
+            } else if (who == 1) {
                 stillalive = Player.UpdField(command);
             } else if (who == 2) {
                 stillalive = Player1.UpdField(command);
-            } else if (input == 'q') {
-                stillalive = 0;
             }
         } else {
             stillalive = Player.UpdField();

@@ -4,6 +4,7 @@
 #include "platform/face.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/settings.h"
 #include "platform/sound.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
@@ -60,21 +61,36 @@ int Outcome(const CPlayer& self, const CPlayer& other) {
     return self.PlayField.Score > other.PlayField.Score ? 1 : 0;
 }
 
-int SoloCommand(int input) {
-    switch (input) {
-        case 75:  // left arrow, K
-            return 0;
-        case 77:  // right arrow, M
-            return 1;
-        case 80:  // down arrow, P
-            return 2;
-        case 'x':
-            return 3;
-        case 72:  // up arrow, H
-            return 4;
-        case ' ':
-            return 5;
-        default:
-            return -1;
+// A command takes the byte that equals its key's last one: an arrow key's
+// second byte, so that capital K, M, P and H act as the arrows.
+static int CommandOn(const platform::Settings& settings, platform::KeySide side, int input) {
+    for (int c = 0; c < platform::KeyCommandCount; c++) {
+        if (platform::matched_byte(settings.keys[side][c]) == input) {
+            return c;
+        }
     }
+    return -1;
+}
+
+static int CommandOf(platform::KeySide side, int input) { return CommandOn(platform::current_settings(), side, input); }
+
+int SoloCommand(int input) { return CommandOf(platform::SideAlone, input); }
+
+int FirstKeysCommand(int input) { return CommandOn(platform::default_settings(), platform::SideAlone, input); }
+
+int FirstKeysByte(int command) {
+    return platform::matched_byte(platform::default_settings().keys[platform::SideAlone][command]);
+}
+
+int FriendCommand(int input, int* who) {
+    *who = 2;
+    int command = CommandOf(platform::SidePlayer2, input);
+    if (command < 0 || command == EndTheGame) {
+        *who = 1;
+        command = CommandOf(platform::SidePlayer1, input);
+    }
+    if (command < 0 || command == EndTheGame) {
+        *who = 0;
+    }
+    return command;
 }

@@ -5,6 +5,7 @@
 
 #include "platform/face.h"
 #include "platform/link.h"
+#include "platform/settings_file.h"
 #include "platform/sound.h"
 #include "shell/brixelai.h"
 #include "shell/cmdline.h"
@@ -22,10 +23,17 @@ int main(int argc, char** argv) {
         case RunGame:
             break;
     }
-    platform::set_window_options(options.fullscreen, options.scale);
-    if (options.sound) {
-        platform::set_sound(true);
+    const std::string damaged = platform::load_settings();
+    if (!damaged.empty()) {
+        std::fprintf(stderr, "brixel-ai: %s\n", damaged.c_str());
     }
+    if (options.print_settings || !options.set.empty()) {
+        return ChangeOrPrintSettings(options, stdout, stderr);
+    }
+    platform::settings_for_this_run(options.fullscreen, options.scale, options.sound);
+    const platform::Settings& settings = platform::current_settings();
+    platform::set_window_options(settings.fullscreen, settings.scale);
+    platform::set_sound(settings.sound);
     // The same cells as the installed icon, at a size desktops scale well.
     const int iconSize = 64;
     std::vector<uint32_t> icon(iconSize * iconSize);

@@ -15,8 +15,9 @@ static const char* const Entries[6] = {
     "Fine, be that way, leave!",
 };
 
-// F3 and F4 give 0 and then these bytes, which alone are '=' and '>' and do
-// nothing.
+// F2, F3 and F4 give 0 and then these bytes, which alone are '<', '=' and
+// '>' and do nothing.
+static const int F2Scan = 60;
 static const int F3Scan = 61;
 static const int F4Scan = 62;
 
@@ -28,6 +29,14 @@ static void DrawEntries(int choice) {
         outtextxy(50, 150 + 50 * i, Entries[i]);
     }
     setcolor(15);
+}
+
+// The menu's key bytes that leave it: the screen cleared, the
+// demonstration ended.
+static int Leave(CDemoGame* demo, int result) {
+    clearviewport();
+    demo->End();
+    return result;
 }
 
 int menu() {
@@ -66,18 +75,17 @@ int menu() {
                     break;
                 case 32:
                 case 13:
-                    clearviewport();
-                    demo.End();
-                    return choice;
+                    return Leave(&demo, choice);
                 case 113:
-                    clearviewport();
-                    demo.End();
-                    return 5;
+                    return Leave(&demo, 5);
                 case F3Scan:
                     if (extended) {
-                        clearviewport();
-                        demo.End();
-                        return MenuBestResults;
+                        return Leave(&demo, MenuBestResults);
+                    }
+                    break;
+                case F2Scan:
+                    if (extended) {
+                        return Leave(&demo, MenuSettings);
                     }
                     break;
                 case F4Scan:

@@ -182,11 +182,13 @@ private:
 
     void take_key(int byte, int now) {
         StreamedPlayer* me = fields[mine];
-        // Bytes outside the map change nothing in a game: they stay out of
-        // its stream.
-        if (me->over() || (SoloCommand(byte) < 0 && byte != 'q')) {
+        // Bytes outside the player's map change nothing in a game: they
+        // stay out of its stream, which has the first keys' bytes.
+        const int command = SoloCommand(byte);
+        if (me->over() || command < 0) {
             return;
         }
+        byte = FirstKeysByte(command);
         StreamEvent key;
         key.kind = StreamEvent::Key;
         key.at = now;

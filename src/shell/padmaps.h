@@ -6,14 +6,19 @@
 //   menu          D-pad or left stick up/down: the arrows; A or Start: Enter
 //   difficulty    D-pad left, down, right, up: paces 1, 2, 3, 4 (A: 1 too);
 //                 B or Back: back to the menu (5)
-//   one human     left/right/down (D-pad or stick): the arrows; A: x (turn
-//                 clockwise); B: the up arrow (turn anticlockwise); D-pad
-//                 up or Y: Space (drop); Back: q (end the game); Start
-//                 pauses and resumes play, as the Pause key does
-//   two humans    the first pad plays the left player (a, d, s, 1, w, x, q),
-//                 the second the right player (the arrows, \, Space, q),
-//                 with the same controls as for one human
+//   one human     left/right/down (D-pad or stick): move; A: turn
+//                 clockwise; B: turn anticlockwise; D-pad up or Y: drop;
+//                 Back: end the game; each typing the player's key for it
+//                 (at first the arrows, x, the up arrow, Space and q);
+//                 Start pauses and resumes play, as the Pause key does
+//   two humans    the first pad plays the left player (at first a, d, s,
+//                 1, w, x, q), the second the right player (the arrows, \,
+//                 Space, q), with the same controls as for one human
 //   any key       a page, the results: every button gives Enter
+//   settings      D-pad or left stick: the arrows; A or Start: Enter; B or
+//                 Back: Escape (back to the menu)
+//   new key       every button gives Escape: a key is chosen on the
+//                 keyboard, a pad keeps its own controls
 #pragma once
 
 void UsePadsForMenu();
@@ -21,3 +26,5 @@ void UsePadsForDifficulty();
 void UsePadsForOneHuman();
 void UsePadsForTwoHumans();
 void UsePadsForAnyKey();
+void UsePadsForSettings();
+void UsePadsForNewKey();

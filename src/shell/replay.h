@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/replay.h"
 
@@ -24,11 +25,15 @@ struct ReplayGame {
     int16_t pace;
     // The computer's target when the game began (ai.h).
     int16_t x, rotation, pieces;
+    // The keys the game was played on (platform/settings.h), as the mode's
+    // sides list them; none for the first keys.
+    std::vector<int> keys = std::vector<int>();
 };
 // False, with the reason in *why, when the stream is of no game this
 // version plays.
 bool ReadReplayGame(const platform::StreamGame& game, ReplayGame* replay, std::string* why);
 
-// Plays the stream's game again, to the key after its results; graphics
-// must be open. name is the replay's file, for messages.
+// Plays the stream's game again, to the key after its results, on the keys
+// it was played on whatever keys the player has now; graphics must be open.
+// name is the replay's file, for messages.
 void PlayReplay(const platform::KeyStream& stream, const ReplayGame& game, const std::string& name);

@@ -164,11 +164,11 @@ void StreamedPlayer::play_pass() {
     int alive = 1;
     if (pass.byte >= 0) {
         byte_read = true;
-        const int command = SoloCommand(pass.byte);
-        if (command >= 0) {
-            alive = game.UpdField(command);
-        } else if (pass.byte == 'q') {
+        const int command = FirstKeysCommand(pass.byte);
+        if (command == EndTheGame) {
             alive = 0;
+        } else if (command >= 0) {
+            alive = game.UpdField(command);
         }
     } else {
         alive = game.UpdField();

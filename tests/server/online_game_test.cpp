@@ -17,6 +17,8 @@
 #include "platform/face.h"
 #include "platform/headless/twin.h"
 #include "platform/link.h"
+#include "platform/settings.h"
+#include "platform/settings_file.h"
 #include "server/rooms.h"
 #include "shell/brixelai.h"
 
@@ -289,6 +291,29 @@ TEST_F(OnlineGame, AGameThatLosesTheServerGetsBackAndGoesOn) {
     EXPECT_EQ(keys[0].at, 100);
     EXPECT_EQ(keys[1].at, 250);
     EXPECT_EQ(support::ReadFile("Results.txt"), Record("Player 1", "Tie", 2) + Record("Player 2", "Tie", 1));
+    EXPECT_EQ(support::ReadFile("Results.txt"), ServerRecords(friend_end.heard));
+}
+
+// Player 1 drops with j: the stream carries the first keys' Space, which
+// the friend and the server play as a drop whatever their own keys; Space,
+// no key of player 1's now, stays out of it. The friend's q ends the game.
+TEST_F(OnlineGame, APlayerOnKeysOfTheirOwnSendsTheFirstKeys) {
+    platform::Settings own = platform::default_settings();
+    own.keys[platform::SideAlone][platform::KeyDrop] = 'j';
+    platform::keys_for_this_run(own);
+    friend_joins(200);
+    twin.keys("j", 1000);
+    twin.keys(" ", 500);
+    friend_says("a 299\nk 300 113\na 300\n", 1000);
+    leave_after(4000);
+    EXPECT_EQ(BrixelMain(), 0);
+    platform::keys_for_this_run(platform::default_settings());
+    const std::vector<net::Message> keys = friend_end.heard.of_kind(net::Key);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0].at, 100);
+    ASSERT_EQ(keys[0].byte_count, 1);
+    EXPECT_EQ(keys[0].bytes[0], ' ');
+    EXPECT_EQ(support::ReadFile("Results.txt"), Record("Player 1", "Tie", 1) + Record("Player 2", "Tie", 0));
     EXPECT_EQ(support::ReadFile("Results.txt"), ServerRecords(friend_end.heard));
 }
 

@@ -8,7 +8,7 @@ set -euo pipefail
 build="$1"
 seconds="${BRIXEL_FUZZ_SECONDS:-20}"
 source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
-fuzz_build="$(cd "$build" && pwd)/fuzz-clang"
+fuzz_build="$(cd "$build" && pwd)/fuzz-clang-stream"
 fail() { echo "stream fuzz: $*" >&2; exit 1; }
 
 sanitizers="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"

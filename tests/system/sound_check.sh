@@ -55,7 +55,8 @@ open_window "$game" 2>"$work/off-err.txt"
 shows "$work/open.png" "$demo" || fail "without --sound the menu does not match"
 [ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in the menu"
 play_against_the_computer
-sleep 6
+# Long enough for the computer to clear rows on a busy machine too.
+sleep 12
 [ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in a game"
 xdotool key q
 leave

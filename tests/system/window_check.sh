@@ -24,6 +24,7 @@ xev_pid=""
 trap '[ -z "$xev_pid" ] || kill "$xev_pid"; stop_x; rm -rf "$work"' EXIT
 
 cd "$work"
+export XDG_CONFIG_HOME="$work/config"
 nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR)
 # SDL_VIDEODRIVER set but empty (as "SDL_VIDEODRIVER= brixel-ai") is unset.
 for driver in unset empty; do

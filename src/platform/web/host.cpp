@@ -89,6 +89,7 @@ public:
         is_open = true;
         shown = this;
         page_opened();
+        follow_settings();
         sound_changed();
         return true;
     }
@@ -155,6 +156,21 @@ public:
         return true;
     }
 
+    void settings_changed(const Settings& was) override {
+        (void)was;
+        follow_settings();
+    }
+
+    // The page's Sound box: sound follows at once, within the player's
+    // click, as the browser lets audio start only then; the setting is
+    // remembered as the game next takes input, since the storage cannot be
+    // waited for inside the page's handler.
+    void sound_asked(bool on) {
+        set_sound(on);
+        sound_to_remember = on ? 1 : 0;
+        page_wake();
+    }
+
     // The page's Sound toggle shows what the game has.
     void sound_changed() override {
         const bool on = device().sound.on;
@@ -212,7 +228,20 @@ private:
     void take_input() {
         input.emit_due(now_us());
         follow_sides();
+        if (sound_to_remember >= 0) {
+            Settings now = device().settings;
+            now.sound = sound_to_remember != 0;
+            sound_to_remember = -1;
+            std::string note;
+            change_settings(now, &note);
+        }
         input.hold(this);
+    }
+
+    void follow_settings() {
+        const Settings& s = device().settings;
+        input.set_repeat_timing(repeat_timing(s, device().desktop_repeat));
+        page_vibration(s.vibration);
     }
 
     // A screen whose pads play two sides gets two sets of controls.
@@ -299,6 +328,7 @@ private:
     NoteState shown_notes;
     int pad_generation;
     int sides;
+    int sound_to_remember = -1;  // the Sound box's, until remembered
     WebAudio audio;
 };
 
@@ -352,8 +382,8 @@ EMSCRIPTEN_KEEPALIVE void brixel_caps_lock(int on) {
 }
 
 EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
-    if (platform::shown != nullptr) {
-        platform::set_sound(on != 0);
+    if (platform::WebHost* host = platform::shown) {
+        host->sound_asked(on != 0);
     }
 }
 

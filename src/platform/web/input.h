@@ -15,6 +15,7 @@
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
 #include "platform/pause.h"
+#include "platform/settings.h"
 
 namespace platform {
 
@@ -64,6 +65,9 @@ public:
     bool paused() const { return halt.active(); }
     // Where the game waits: holds it there while paused (Pause::hold).
     void hold(PauseFace* face) { halt.hold(&repeat, face); }
+
+    // How held keys and controls repeat (settings.h).
+    void set_repeat_timing(const RepeatTiming& t) { repeat.set_timing(t.delay_ms, t.interval_ms); }
 
     // When the next repeat is due (-1: none), and queueing what is due.
     long long next_due_us() const { return repeat.next_due_us(); }

@@ -32,6 +32,7 @@ EM_JS(char*, js_page_remembered_server, (), {
     return text ? allocateUTF8(text) : 0;
 });
 EM_JS(void, js_page_remember_server, (const char* address), { brixelPage.online.remember(UTF8ToString(address)); });
+EM_JS(void, js_page_vibration, (int on), { brixelPage.vibration(on != 0); });
 
 bool page_ready() { return js_page_ready() != 0; }
 void page_opened() { js_page_opened(); }
@@ -56,6 +57,7 @@ std::string page_remembered_server() {
     return kept;
 }
 void page_remember_server(const char* address) { js_page_remember_server(address); }
+void page_vibration(bool on) { js_page_vibration(on ? 1 : 0); }
 
 void show_message_box(const char* title, const char* text) {
     const std::string line = std::string(title) + ": " + text;

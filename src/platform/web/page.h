@@ -27,6 +27,8 @@ void page_paused(bool paused);
 // The current screen's pads play one side or two: on a touch screen the
 // page draws a set of controls for each.
 void page_sides(int sides);
+// Whether the page's controls vibrate as they are pressed.
+void page_vibration(bool on);
 // The page's Sound toggle shows whether sound is on.
 void page_sound(bool on);
 // The room the player opened, shown beside the picture with a link that

@@ -207,6 +207,8 @@ var brixelPage = (function () {
     sound: function (on) {
       sound.checked = on;
     },
+    // The settings' vibration of the on-screen controls.
+    vibration: touch.vibration,
     sides: layout.sides,
     // The game online's part of the page (online.js), for the game.
     online: online,

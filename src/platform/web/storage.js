@@ -398,7 +398,118 @@ var brixelStorage = (function () {
     return both;
   }
 
+  // The settings' folder, each file under its full path in this layout's
+  // own entries ({ layout, contents }, no timestamp: out of an earlier
+  // build's reach, as the log's own entry is): loaded whole into a game's
+  // folder, and kept file by file as the game's folder has them. Nothing
+  // stored is dropped: an entry in a file's place that is no file of this
+  // layout is set aside first, and one of a later layout is left as it is.
+  var folderNotice = "";
+
+  function sayFolder(text) {
+    folderNotice = text;
+    brixelPage.say(text);
+  }
+
+  function inFolder(folder) {
+    return IDBKeyRange.bound(folder + "/", folder + "/\uffff");
+  }
+
+  function filesOf(fs, folder) {
+    var files = [];
+    fs.readdir(folder).forEach(function (name) {
+      var path = folder + "/" + name;
+      if (name !== "." && name !== ".." && fs.isFile(fs.stat(path).mode)) {
+        files.push({ path: path, bytes: fs.readFile(path) });
+      }
+    });
+    return files;
+  }
+
+  function putFiles(store, files, step, then) {
+    if (files.length === 0) {
+      then();
+      return;
+    }
+    var file = files[0];
+    var put = function () {
+      store.put({ layout: layout, contents: file.bytes }, file.path).onsuccess = step(function () {
+        putFiles(store, files.slice(1), step, then);
+      });
+    };
+    var request = store.get(file.path);
+    request.onsuccess = step(function () {
+      var entry = request.result;
+      if (laterLayout(entry)) {
+        throw new Error("a later page of the game keeps them here (reload this one)");
+      }
+      if (entry === undefined || isOwn(entry)) {
+        put();
+      } else {
+        setAside(store, file.path, file.path, entry, step, function () {
+          put();
+        });
+      }
+    });
+  }
+
+  var folders = {
+    // Brings the stored files of folder into the same folder of a game's
+    // file system fs; resolves with what the storage refused, or null.
+    loadFolder: async function (fs, database, folder) {
+      try {
+        var found = await transact(database, function (store, step, finish) {
+          var files = [];
+          var request = store.openCursor(inFolder(folder));
+          request.onsuccess = step(function () {
+            var cursor = request.result;
+            if (!cursor) {
+              finish(files);
+              return;
+            }
+            if (isOwn(cursor.value) && cursor.key.indexOf("/", folder.length + 1) < 0) {
+              files.push({ path: cursor.key, bytes: bytesOf(cursor.value) });
+            }
+            cursor.continue();
+          });
+        });
+        fs.mkdirTree(folder);
+        found.forEach(function (file) {
+          fs.writeFile(file.path, file.bytes);
+        });
+        return null;
+      } catch (e) {
+        sayFolder("Settings not loaded: this browser refuses storage; they hold for this visit (" + reason(e) + ").");
+        return reason(e);
+      }
+    },
+
+    // Stores the files of folder in fs; resolves with what the storage
+    // refused, or null.
+    keepFolder: async function (fs, database, folder) {
+      try {
+        var files = filesOf(fs, folder);
+        await transact(database, function (store, step, finish) {
+          putFiles(store, files, step, function () {
+            finish(true);
+          });
+        });
+        if (folderNotice !== "") {
+          brixelPage.unsay(folderNotice);
+          folderNotice = "";
+        }
+        return null;
+      } catch (e) {
+        sayFolder("Settings not saved: they hold for this visit (" + reason(e) + ").");
+        return reason(e);
+      }
+    },
+  };
+
   return {
+    loadFolder: folders.loadFolder,
+    keepFolder: folders.keepFolder,
+
     // Loads the stored log into a new game's copy at path in its file system
     // fs, followed by the records the page holds. Resolves with what the
     // storage refused, or null.

@@ -4,12 +4,14 @@
 // gesture does what the browser would do with it while the game runs.
 //
 // game() is the running game's module or null; touched() is told of a touch
-// while the game runs, pressed() of each control pressed.
+// while the game runs, pressed() of each control pressed. With the settings'
+// vibration on, a control buzzes as it goes down.
 function brixelTouch(game, touched, pressed) {
   var groups = [document.getElementById("dpad0"), document.getElementById("acts0")];
   var bar = document.getElementById("bar");
   var fingers = new Map();
   var holds = new Map();
+  var vibrate = false;
 
   // The second set of controls is the first one's copy, for the right side.
   for (var i = 0; i < 2; i++) {
@@ -24,6 +26,9 @@ function brixelTouch(game, touched, pressed) {
     var n = (holds.get(button) || 0) + by;
     holds.set(button, n);
     button.classList.toggle("held", n > 0);
+    if (vibrate && n === 1 && by > 0 && navigator.vibrate) {
+      navigator.vibrate(15);
+    }
     if (game() !== null && ((n === 1 && by > 0) || n === 0)) {
       game()._brixel_touch(Number(button.parentNode.dataset.set), Number(button.dataset.control), n > 0 ? 1 : 0);
     }
@@ -109,6 +114,9 @@ function brixelTouch(game, touched, pressed) {
     // The sets of controls: the D-pad and the buttons of the left side,
     // then those of the right.
     groups: groups,
+    vibration: function (on) {
+      vibrate = on;
+    },
     // The game has ended: every control is let go.
     release: function () {
       fingers.clear();

@@ -22,6 +22,7 @@
 #include "platform/picture_scale.h"
 #include "platform/records.h"
 #include "platform/replay.h"
+#include "platform/settings_file.h"
 #include "screen.h"
 #include "video.h"
 #include "websocket.h"
@@ -121,9 +122,11 @@ public:
             windowed.h = ScreenHeight * scale;
             place_without_window_manager(window, true, windowed);
         }
-        int delay_ms = KeyRepeat::DefaultDelayMs, interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
-        desktop_key_repeat(window, &delay_ms, &interval_ms);
-        repeat.set_timing(delay_ms, interval_ms);
+        RepeatTiming desktop = device().desktop_repeat;
+        if (desktop_key_repeat(window, &desktop.delay_ms, &desktop.interval_ms)) {
+            device().desktop_repeat = desktop;
+        }
+        follow_repeat();
         repeat.release_all();
         SDL_StartTextInput();
         pads_open = false;
@@ -167,6 +170,29 @@ public:
 
     int console_getch() override { return platform::read_console_byte(); }
 
+    // The settings screen changed them, or F11 did (then fullscreen is
+    // already as they say).
+    void settings_changed(const Settings& was) override {
+        const Settings& now = device().settings;
+        follow_repeat();
+        if (window == nullptr) {
+            return;
+        }
+        if (now.fullscreen != was.fullscreen) {
+            fullscreen_wanted = now.fullscreen;
+        }
+        if (now.scale != was.scale && !fullscreen) {
+            const int scale = scale_to_open(now.scale);
+            const SDL_Rect whole = display_bounds();
+            windowed.w = ScreenWidth * scale;
+            windowed.h = ScreenHeight * scale;
+            windowed.x = whole.x + (whole.w - windowed.w) / 2;
+            windowed.y = whole.y + (whole.h - windowed.h) / 2;
+            SDL_SetWindowSize(window, windowed.w, windowed.h);
+            SDL_SetWindowPosition(window, windowed.x, windowed.y);
+            request_repaint();
+        }
+    }
     void notes_changed() override { show_notes(); }
     void hold() override {
         halt.start();
@@ -242,6 +268,7 @@ private:
         if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
             usable.w = usable.h = 0;
         }
+        device().window.largest_scale = usable.w > 0 ? opening_scale(ScaleMost, usable.w, usable.h) : 0;
         const int scale = opening_scale(asked, usable.w, usable.h);
         if (asked > 0 && scale < asked) {
             std::fprintf(stderr, "brixel-ai: scale %d is larger than the desktop's %d x %d; opening at scale %d\n",
@@ -470,8 +497,14 @@ private:
                w.event == SDL_WINDOWEVENT_RESTORED || w.event == SDL_WINDOWEVENT_SHOWN;
     }
 
+    void follow_repeat() {
+        const RepeatTiming t = repeat_timing(device().settings, device().desktop_repeat);
+        repeat.set_timing(t.delay_ms, t.interval_ms);
+    }
+
     void toggle_fullscreen() {
         fullscreen = !fullscreen;
+        remember_fullscreen(fullscreen);
         if (fullscreen) {
             remember_windowed_place();
         }

@@ -6,9 +6,12 @@ game_pid=""
 
 # Starts Xvfb on a display number it finds free itself, so that other X
 # servers and other runs of the checks on the machine never collide, and
-# points DISPLAY at it.
+# points DISPLAY at it. The game's settings are kept in the scratch folder
+# too, so that neither the user's settings nor the checks' changes reach
+# another run.
 start_xvfb() {
     local fifo="$work/displayfd" number=""
+    export XDG_CONFIG_HOME="$work/config"
     rm -f "$fifo"
     mkfifo "$fifo"
     Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
