@@ -228,7 +228,10 @@ void OnlineMatch::advance(int now) {
     }
     // The server compares its play of the stream with the game here; once
     // the game is over, once more where it ended.
-    if (own->over() || through - last_check >= net::CheckHundredths) {
+    // A check tells of the field after its passes through `through` only: a
+    // key read after it (sent already) waits for the next.
+    const bool settled = own->last_pass() <= through;
+    if (settled && (own->over() || through - last_check >= net::CheckHundredths)) {
         Message c = net::make_message(net::Check);
         c.at = through;
         c.score = static_cast<int>(own->player().PlayField.Score);
