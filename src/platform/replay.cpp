@@ -46,11 +46,18 @@ public:
     int console_getch() override { return face->console_getch(); }
     bool persist_files(std::string* error) override { return face->persist_files(error); }
     void icon_changed() override { face->icon_changed(); }
+    void settings_changed(const Settings& was) override { face->settings_changed(was); }
     void sound_changed() override { face->sound_changed(); }
     void play_sound(SoundEvent event) override { face->play_sound(event); }
     void notes_changed() override { face->notes_changed(); }
     void hold() override { face->hold(); }
     std::string replay_folder() override { return face->replay_folder(); }
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        return face->connect(address, ca_file, why);
+    }
+    std::string remembered_server() override { return face->remembered_server(); }
+    void remember_server(const std::string& address) override { face->remember_server(address); }
+    void room_shown(const std::string& server, const std::string& code) override { face->room_shown(server, code); }
     long long clock_hundredths() override { return clock; }
 
     Host* face;

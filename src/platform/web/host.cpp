@@ -18,6 +18,7 @@
 
 #include "audio.h"
 #include "input.h"
+#include "link.h"
 #include "page.h"
 #include "picture.h"
 #include "platform/device.h"
@@ -183,6 +184,20 @@ public:
 
     void play_sound(SoundEvent event) override { audio.play(event); }
 
+    void notes_changed() override { show_notes(); }
+
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        // The browser trusts whom it trusts.
+        (void)ca_file;
+        (void)why;
+        return create_browser_link(address);
+    }
+    std::string remembered_server() override { return page_remembered_server(); }
+    void remember_server(const std::string& address) override { page_remember_server(address.c_str()); }
+    void room_shown(const std::string& server, const std::string& code) override {
+        page_room(server.c_str(), code.c_str());
+    }
+
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
@@ -263,6 +278,7 @@ private:
         state.paused = input.paused();
         state.caps_lock = caps_lock;
         state.results = device().results_note;
+        state.online = device().online_note;
         if (state != shown_notes) {
             shown_notes = state;
             picture.set_notes(state);
@@ -383,6 +399,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
         host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
+}
+
+// The page's "Play a friend online", or its link to a room: the menu goes
+// to the game online as soon as it looks.
+EMSCRIPTEN_KEEPALIVE void brixel_online(const char* server, const char* code) {
+    platform::ask_online(server, code);
+    platform::page_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void brixel_touch_sets(int count) {

@@ -1,8 +1,9 @@
 // The page around the game: it starts the game and starts it again, shows
 // its picture (canvas.js) laid out with the on-screen controls and the line
 // under them (layout.js), passes on touches (touch.js), game pads (pads.js),
-// the back button (history.js) and the pauses of a page hidden or left
-// (focus.js), and hands out the results log, which storage.js keeps.
+// the back button (history.js), the pauses of a page hidden or left
+// (focus.js) and the game online (online.js), and hands out the results log,
+// which storage.js keeps.
 var brixelPage = (function () {
   var note = document.getElementById("note");
   var end = document.getElementById("end");
@@ -33,6 +34,17 @@ var brixelPage = (function () {
   );
   layout = brixelLayout(touch.groups, current);
   var pads = brixelPads(current);
+  var online = brixelOnline(
+    current,
+    function () {
+      layout.layout();
+    },
+    function (text) {
+      if (notice.textContent === text) {
+        say("");
+      }
+    },
+  );
   var pausing = brixelFocus(current);
 
   // A long line wraps, and the page is laid out again around its height.
@@ -164,6 +176,7 @@ var brixelPage = (function () {
         game._brixel_set_sound(1);
       }
       pausing.opened();
+      online.opened();
     },
     picture: function (heap, at, w, h, x, y) {
       canvas.picture(heap, at, w, h);
@@ -197,9 +210,12 @@ var brixelPage = (function () {
     // The settings' vibration of the on-screen controls.
     vibration: touch.vibration,
     sides: layout.sides,
+    // The game online's part of the page (online.js), for the game.
+    online: online,
     ended: function () {
       game = null;
       offerKeyButtons(false);
+      online.ended();
       canvas.clear();
       back.forget();
       note.textContent = "";
