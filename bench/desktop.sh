@@ -343,7 +343,7 @@ report "Brixel AI Game Over, a key waiting" "$over_cpu" "$over_changes"
 stop
 start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" 100 0 0
 steps="$(cpu_span floor "$seconds")"
-report "    its steps alone: 100 wake-ups/s" "$steps" "1 0 0 0 0"
+report "100 wake-ups a second alone (x_floor)" "$steps" "1 0 0 0 0"
 stop
 
 if [ -x "$ltris" ]; then
