@@ -134,6 +134,13 @@ public:
     // The folder where finished games are kept as replays (replay.h); ""
     // keeps none.
     virtual std::string replay_folder() { return std::string(); }
+    // Makes a replay just kept there survive the program, where the face
+    // keeps them somewhere of its own; on failure fills error.
+    virtual bool persist_replay(const std::string& path, std::string* error) {
+        (void)path;
+        (void)error;
+        return true;
+    }
 };
 
 // What pads give (face.h). generation counts changes, so that held

@@ -73,7 +73,8 @@ var brixelPage = (function () {
     start();
   }
 
-  function start() {
+  // prepare, if given, readies a game of another kind (a replay) first.
+  function start(prepare) {
     var settings = {
       print: function (text) {
         console.log(text);
@@ -88,7 +89,11 @@ var brixelPage = (function () {
       },
     };
     // Where the page's tools, and anyone curious, find the running game.
-    window.Module = settings;
+    if (prepare) {
+      prepare(settings);
+    } else {
+      window.Module = settings;
+    }
     createBrixel(settings);
   }
 
@@ -154,8 +159,11 @@ var brixelPage = (function () {
   return {
     start: start,
     ready: canvas.ready,
+    current: current,
     opened: function (module) {
       game = module;
+      window.Module = module;
+      end.hidden = true;
       offerKeyButtons(true);
       pads.forget();
       layout.opened();
