@@ -13,29 +13,24 @@ const web = require("./browser.js");
 const { DemoArea, menuOpen, menuDown, shows, pause, press, openGame, recordsInPage, dropUntilOver, isPaused } =
   require("./play.js");
 
-// Notes each distinct picture the page shows, at each animation frame that
-// follows a change: a short hash of the game's whole picture.
+// Notes each distinct picture the canvas shows, looked at in each animation
+// frame shortly after a change (the canvas draws changes at its next
+// frame): a short hash of the canvas's pixels.
 async function notePictures(page) {
   await page.evaluate(() => {
     window.shownPictures = [];
-    let picture = null;
-    let dirty = false;
-    const picked = brixelPage.picture;
-    brixelPage.picture = function (heap, at, w, h, x, y) {
-      picture = { at, w, h };
-      dirty = true;
-      picked.apply(this, arguments);
-    };
+    let frames = 0;
     const changed = brixelPage.changed;
-    brixelPage.changed = function (heap) {
-      window.lastHeap = heap;
-      dirty = true;
+    brixelPage.changed = function () {
+      frames = 3;
       changed.apply(this, arguments);
     };
+    const canvas = document.getElementById("screen");
     const look = () => {
-      if (dirty && picture && window.lastHeap) {
-        dirty = false;
-        const words = new Uint32Array(window.lastHeap.buffer, picture.at, picture.w * picture.h);
+      if (frames > 0) {
+        frames--;
+        const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+        const words = new Uint32Array(data.buffer);
         let a = 0x811c9dc5;
         let b = 0;
         for (let i = 0; i < words.length; i++) {
@@ -98,9 +93,18 @@ test("a game's replay downloads, opens through the picker and plays to the game'
   try {
     const page = await openGame(session, server.url);
     await notePictures(page);
-    // A game alone, every piece dropped as soon as the last one shows.
+    // A game alone: pieces moved, turned, let fall a while and dropped.
     await press(page, "ArrowDown");
     await press(page, "Enter");
+    const moves = [["ArrowLeft", "ArrowLeft", "ArrowLeft"], ["ArrowRight", "ArrowUp"], ["x", "ArrowRight", "ArrowRight"], []];
+    for (let n = 0; n < 12; n++) {
+      for (const key of moves[n % moves.length]) {
+        await press(page, key);
+        await pause(60);
+      }
+      await pause(200);
+      await press(page, "Space");
+    }
     await dropUntilOver(page, 179);
     const log = await web.waitFor("the records", async () => (await recordsInPage(page)) || null);
     // The results stay until a key; their picture settles after Game Over.
@@ -121,7 +125,7 @@ test("a game's replay downloads, opens through the picker and plays to the game'
     await pickReplay(page, file);
     await web.waitFor("the replay", () => page.evaluate(() => window.Module.arguments?.[0] === "--replay"));
     await notePictures(page);
-    await pause(1500);
+    await pause(1000);
     await press(page, "Space");
     await web.waitFor("the pause", () => isPaused(page));
     await pause(1000);
@@ -129,16 +133,12 @@ test("a game's replay downloads, opens through the picker and plays to the game'
     await web.waitFor("the replay to go on", async () => !(await isPaused(page)));
     await showsLong(page, results, "the game's results screen", 120000);
     const replayed = await shownPictures(page);
-    // The replay's pictures from the first its game showed are the game's:
-    // those each showed long enough for an animation frame to catch, in
-    // the same order, up to the same last field, "Game Over" and results.
-    const first = played.indexOf(replayed[0]);
-    assert.ok(first >= 0, "the replay's first picture is no picture of the game");
-    const both = played.slice(first).filter((hash) => replayed.includes(hash));
-    assert.deepEqual(
-      replayed.filter((hash) => both.includes(hash)),
-      both,
-    );
+    // The pictures both showed long enough for an animation frame to catch
+    // come in the same order, up to the same last field, "Game Over" and
+    // results; the replay's pause showed its note between two of them.
+    const inOrder = (list) => list.filter((hash, i) => i === 0 || hash !== list[i - 1]);
+    const both = inOrder(played.filter((hash) => replayed.includes(hash)));
+    assert.deepEqual(inOrder(replayed.filter((hash) => played.includes(hash))), both);
     assert.deepEqual(replayed.slice(-3), played.slice(-3));
     assert.ok(both.length >= 20, `only ${both.length} pictures in common`);
     // Shown, not logged again.

@@ -11,6 +11,7 @@ var brixelPage = (function () {
   var sound = document.getElementById("sound");
   var resultsPath = "/home/web_user/Results.txt";
   var game = null; // the running game's module, null once it has ended
+  var offerAgain = false; // Enter plays again: the game has ended
   var current = function () {
     return game;
   };
@@ -68,6 +69,7 @@ var brixelPage = (function () {
     if (game !== null) {
       return;
     }
+    offerAgain = false;
     end.hidden = true;
     say("");
     start();
@@ -146,7 +148,7 @@ var brixelPage = (function () {
   window.addEventListener("keyup", followCapsLock);
   window.addEventListener("keydown", function (event) {
     followCapsLock(event);
-    if (game === null && event.key === "Enter" && document.activeElement !== document.getElementById("download")) {
+    if (offerAgain && event.key === "Enter" && document.activeElement !== document.getElementById("download")) {
       event.preventDefault();
       playAgain();
     }
@@ -162,6 +164,7 @@ var brixelPage = (function () {
     current: current,
     opened: function (module) {
       game = module;
+      offerAgain = false;
       window.Module = module;
       end.hidden = true;
       offerKeyButtons(true);
@@ -216,7 +219,14 @@ var brixelPage = (function () {
       pads.follow();
       layout.layout();
       end.hidden = false;
-      again.focus();
+      // Once the key that ended the game is done with, which the game sees
+      // first: its Enter would play again at once.
+      setTimeout(function () {
+        if (game === null) {
+          offerAgain = true;
+          again.focus();
+        }
+      }, 0);
     },
   };
 })();
