@@ -10,8 +10,11 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
 const web = require("./browser.js");
+const { Folder, refusingStorage, storedEntries, putStored, seededAsStored, noticeOf } = require("./stored.js");
 const { DemoArea, menuOpen, menuDown, shows, pause, press, openGame, recordsInPage, dropUntilOver, isPaused } =
   require("./play.js");
+
+const ReplayFolder = `${Folder}/replays/`;
 
 // Notes each distinct picture the canvas shows, looked at in each animation
 // frame shortly after a change (the canvas draws changes at its next
@@ -214,5 +217,95 @@ test("a file that is no replay this page plays is refused with its notice, the g
     await session.close();
     await server.close();
     fs.rmSync(scratch, { recursive: true, force: true });
+  }
+});
+
+// Plays a game alone to its end and back to the menu, by which time its
+// records and replay are saved.
+async function playAloneAndSave(page) {
+  const before = await recordsInPage(page);
+  await press(page, "ArrowDown");
+  await press(page, "Enter");
+  await dropUntilOver(page, 179);
+  await web.waitFor("the records", async () => (await recordsInPage(page)) !== before);
+  await web.waitFor(
+    "the menu after the results",
+    async () => {
+      await press(page, "Enter");
+      await pause(300);
+      return web.countDifferences(await web.canvasRgb(page), menuOpen, DemoArea) === 0;
+    },
+    20000,
+  );
+}
+
+// The replays stored, by key.
+async function storedReplays(page) {
+  const entries = await storedEntries(page);
+  return Object.fromEntries(Object.entries(entries).filter(([key]) => key.startsWith(ReplayFolder)));
+}
+
+test("the storage keeps the last 100 replays and leaves others' entries alone; one it refuses is kept for download and stored with the next", async () => {
+  const server = await web.servePage();
+  const session = await web.openBrowser("replays-kept");
+  try {
+    const page = await web.newPage(session.browser);
+    page.problems = [];
+    page.on("pageerror", (e) => page.problems.push(e.message));
+    await page.evaluateOnNewDocument(refusingStorage, null);
+    await page.goto(server.url);
+    await shows(page, menuOpen, DemoArea, "the menu");
+    // 100 replays of this layout, and older than all of them one of a later
+    // layout and one as the IDBFS-era page keeps a file.
+    const seeded = {};
+    for (let n = 0; n < 100; n++) {
+      seeded[`${ReplayFolder}20200101-00${String(Math.floor(n / 60)).padStart(2, "0")}${String(n % 60).padStart(2, "0")}-alone.replay`] =
+        { layout: 2, text: `replay ${n}\n` };
+    }
+    const later = { layout: 3, text: "a later build's replay\n" };
+    const earlier = { timestamp: 1700000000000, mode: 33188, text: "an earlier build's file\n" };
+    const laterKey = `${ReplayFolder}20190101-000000-alone.replay`;
+    const earlierKey = `${ReplayFolder}20190101-000001-alone.replay`;
+    await putStored(page, { ...seeded, [laterKey]: later, [earlierKey]: earlier });
+
+    await playAloneAndSave(page);
+    const first = await downloadFrom(session, page, "#lastreplay");
+    let stored = await storedReplays(page);
+    const firstKey = `${ReplayFolder}${first.name}`;
+    assert.equal(stored[firstKey].contents.text, first.bytes.toString("latin1"));
+    assert.deepEqual(stored[laterKey], seededAsStored(later));
+    assert.deepEqual(stored[earlierKey], seededAsStored(earlier));
+    // The oldest of this layout made room.
+    const oldest = Object.keys(seeded)[0];
+    assert.equal(stored[oldest], undefined);
+    assert.equal(Object.keys(stored).length, 102);
+
+    // Refused: said, and the replay downloads all the same.
+    await page.evaluate(() => (window.refusal = "add throws"));
+    await pause(1000);
+    await playAloneAndSave(page);
+    assert.match(
+      await noticeOf(page),
+      /^Replay not kept in the browser's storage: the page keeps it for download and tries again after the next game \(.*refused for this test.*\)\.$/,
+    );
+    assert.deepEqual(await storedReplays(page), stored);
+    const held = await downloadFrom(session, page, "#lastreplay");
+    assert.notEqual(held.name, first.name);
+    assert.match(held.bytes.toString("latin1"), /^brixel-ai replay 1\ngame alone\n/);
+
+    // The next game's save stores both; the notice goes.
+    await page.evaluate(() => (window.refusal = null));
+    await pause(1000);
+    await playAloneAndSave(page);
+    assert.equal(await noticeOf(page), "");
+    const third = await downloadFrom(session, page, "#lastreplay");
+    stored = await storedReplays(page);
+    assert.equal(stored[`${ReplayFolder}${held.name}`].contents.text, held.bytes.toString("latin1"));
+    assert.equal(stored[`${ReplayFolder}${third.name}`].contents.text, third.bytes.toString("latin1"));
+    assert.equal(Object.keys(stored).length, 102);
+    assert.deepEqual(page.problems, []);
+  } finally {
+    await session.close();
+    await server.close();
   }
 });

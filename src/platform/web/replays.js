@@ -247,11 +247,15 @@ var brixelReplays = (function () {
         });
         unsay();
       } catch (e) {
-        say(
-          "Replay not kept: this browser refuses storage; the page keeps it for download and tries again after the next game (" +
-            own.reason(e) +
-            ").",
-        );
+        // The log's refusal, said first, says more: it stays.
+        var line = document.getElementById("notice").textContent;
+        if (line === "" || line === notice) {
+          say(
+            "Replay not kept in the browser's storage: the page keeps it for download and tries again after the next game (" +
+              own.reason(e) +
+              ").",
+          );
+        }
       }
     },
 
