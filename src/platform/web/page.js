@@ -148,7 +148,9 @@ var brixelPage = (function () {
   window.addEventListener("keyup", followCapsLock);
   window.addEventListener("keydown", function (event) {
     followCapsLock(event);
-    if (offerAgain && event.key === "Enter" && document.activeElement !== document.getElementById("download")) {
+    // Enter on a link or button of the line under the picture is theirs.
+    var onBar = document.getElementById("bar").contains(document.activeElement);
+    if (offerAgain && event.key === "Enter" && !onBar) {
       event.preventDefault();
       playAgain();
     }
