@@ -124,8 +124,10 @@ test("a game's replay downloads, opens through the picker and plays to the game'
     const file = path.join(scratch, replay.name);
     fs.writeFileSync(file, replay.bytes);
 
-    // Played again, paused on the way by Space, which changes nothing.
+    // Played again, paused on the way by Space, which changes nothing (nor
+    // presses the button clicked for it).
     await pickReplay(page, file);
+    assert.notEqual(await page.evaluate(() => document.activeElement.id), "openreplay");
     await web.waitFor("the replay", () => page.evaluate(() => window.Module.arguments?.[0] === "--replay"));
     await notePictures(page);
     await pause(1000);
@@ -258,9 +260,10 @@ test("the storage keeps the last 100 replays and leaves others' entries alone; o
     // 100 replays of this layout, and older than all of them one of a later
     // layout and one as the IDBFS-era page keeps a file.
     const seeded = {};
+    const two = (n) => String(n).padStart(2, "0");
     for (let n = 0; n < 100; n++) {
-      seeded[`${ReplayFolder}20200101-00${String(Math.floor(n / 60)).padStart(2, "0")}${String(n % 60).padStart(2, "0")}-alone.replay`] =
-        { layout: 2, text: `replay ${n}\n` };
+      const key = `${ReplayFolder}20200101-00${two(Math.floor(n / 60))}${two(n % 60)}-alone.replay`;
+      seeded[key] = { layout: 2, text: `replay ${n}\n` };
     }
     const later = { layout: 3, text: "a later build's replay\n" };
     const earlier = { timestamp: 1700000000000, mode: 33188, text: "an earlier build's file\n" };

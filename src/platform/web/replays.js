@@ -147,8 +147,21 @@ var brixelReplays = (function () {
     }, 60000);
   }
 
+  // Clicked, a control gives the keys back to the game (Space would press
+  // it again); reached by the keyboard, it keeps the focus.
+  function giveKeysBack(control) {
+    var byKeys = false;
+    try {
+      byKeys = control.matches(":focus-visible");
+    } catch (e) {}
+    if (!byKeys) {
+      control.blur();
+    }
+  }
+
   lastLink.addEventListener("click", function (event) {
     event.preventDefault();
+    giveKeysBack(lastLink);
     newest().then(function (found) {
       if (found === null) {
         say("No game has been kept as a replay yet.");
@@ -202,6 +215,7 @@ var brixelReplays = (function () {
   }
 
   openButton.addEventListener("click", function () {
+    giveKeysBack(openButton);
     if (!busy()) {
       picker.value = "";
       picker.click();
