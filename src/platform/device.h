@@ -170,6 +170,13 @@ public:
         (void)server;
         (void)code;
     }
+    // Makes a replay just kept there survive the program, where the face
+    // keeps them somewhere of its own; on failure fills error.
+    virtual bool persist_replay(const std::string& path, std::string* error) {
+        (void)path;
+        (void)error;
+        return true;
+    }
 };
 
 // What pads give (face.h). generation counts changes, so that held

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/device.h"
 #include "platform/pause.h"
 #include "platform/sound.h"
+#include "replays.h"
 
 namespace platform {
 
@@ -79,6 +81,7 @@ public:
             *error = "the page has no canvas to draw on";
             return false;
         }
+        make_room_in_page();
         std::string problem;
         prepare_files(&problem);
         if (!problem.empty()) {
@@ -198,6 +201,20 @@ public:
         page_room(server.c_str(), code.c_str());
     }
 
+    // A replay's Space holds it as the page's pause does.
+    void hold() override {
+        input.start_pause();
+        input.hold(this);
+    }
+
+    std::string replay_folder() override { return web_replay_folder(); }
+    // The page says what its storage refused and keeps the replay itself.
+    bool persist_replay(const std::string& path, std::string* error) override {
+        (void)error;
+        store_replay(path);
+        return true;
+    }
+
     // What the page reports.
     void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
     WebInput& keys_and_pads() { return input; }
@@ -226,6 +243,7 @@ private:
     // Held keys and controls that fell due repeat; a key, a pad's Start or
     // the page may have started the pause.
     void take_input() {
+        leave_if_asked();
         input.emit_due(now_us());
         follow_sides();
         if (sound_to_remember >= 0) {
@@ -269,7 +287,16 @@ private:
     // paused page sets no timer at all.
     void wait_in_pause() override {
         page_wait(-1);
+        leave_if_asked();
         show_changes();
+    }
+
+    // A replay picked in the page takes this game's place.
+    void leave_if_asked() {
+        if (page_asks_to_leave()) {
+            close();
+            std::exit(0);
+        }
     }
 
     // The notes over the picture follow the pause and Caps Lock.

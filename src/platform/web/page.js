@@ -12,6 +12,7 @@ var brixelPage = (function () {
   var sound = document.getElementById("sound");
   var resultsPath = "/home/web_user/Results.txt";
   var game = null; // the running game's module, null once it has ended
+  var offerAgain = false; // Enter plays again: the game has ended
   var current = function () {
     return game;
   };
@@ -80,12 +81,14 @@ var brixelPage = (function () {
     if (game !== null) {
       return;
     }
+    offerAgain = false;
     end.hidden = true;
     say("");
     start();
   }
 
-  function start() {
+  // prepare, if given, readies a game of another kind (a replay) first.
+  function start(prepare) {
     var settings = {
       print: function (text) {
         console.log(text);
@@ -100,7 +103,11 @@ var brixelPage = (function () {
       },
     };
     // Where the page's tools, and anyone curious, find the running game.
-    window.Module = settings;
+    if (prepare) {
+      prepare(settings);
+    } else {
+      window.Module = settings;
+    }
     createBrixel(settings);
   }
 
@@ -153,7 +160,9 @@ var brixelPage = (function () {
   window.addEventListener("keyup", followCapsLock);
   window.addEventListener("keydown", function (event) {
     followCapsLock(event);
-    if (game === null && event.key === "Enter" && document.activeElement !== document.getElementById("download")) {
+    // Enter on a link or button of the line under the picture is theirs.
+    var onBar = document.getElementById("bar").contains(document.activeElement);
+    if (offerAgain && event.key === "Enter" && !onBar) {
       event.preventDefault();
       playAgain();
     }
@@ -166,8 +175,12 @@ var brixelPage = (function () {
   return {
     start: start,
     ready: canvas.ready,
+    current: current,
     opened: function (module) {
       game = module;
+      offerAgain = false;
+      window.Module = module;
+      end.hidden = true;
       offerKeyButtons(true);
       pads.forget();
       layout.opened();
@@ -224,7 +237,14 @@ var brixelPage = (function () {
       pads.follow();
       layout.layout();
       end.hidden = false;
-      again.focus();
+      // Once the key that ended the game is done with, which the game sees
+      // first: its Enter would play again at once.
+      setTimeout(function () {
+        if (game === null) {
+          offerAgain = true;
+          again.focus();
+        }
+      }, 0);
     },
   };
 })();
