@@ -38,10 +38,10 @@ for check in tests/system/*.sh; do
     [ -e "$check" ] && checks+=("$check")
 done
 # The real window on the sanitizer build too, also ending on a results log
-# that cannot be written, reading one back, playing a replay, and with
-# settings remembered and damaged: a leak or undefined behaviour of ours
+# that cannot be written, reading one back, playing a replay, with
+# settings remembered and damaged, and online: a leak or undefined behaviour of ours
 # fails it; only the system libraries' own start-up leaks are suppressed.
-for check in window_check results_check sound_check bests_check replay_check settings_check; do
+for check in window_check results_check sound_check bests_check replay_check settings_check online_check; do
     sanitized+=("tests/system/$check.sh")
 done
 run_check() {  # NAME BUILD SCRIPT [ENV...]

@@ -130,9 +130,10 @@ report() {
     stream="$(awk -v rate="$rate" -v c="$7" -v r="$9" -v px="${10}" \
         'BEGIN { if (c > 0) printf "%s %.3f %.1f", rate, r / c, px / c; else print "0 0 0" }')"
     awk -v n="$label" -v s="$1" -v w="$2" -v p="$3" -v x="$4" -v rate="$rate" \
-        -v hwm="$(status_of "$pid" VmHWM)" -v th="$(status_of "$pid" Threads)" \
-        'BEGIN { printf "  %-36s %6.3f %% (with X %6.3f %%), %6.1f wake-ups/s, %6.1f changes/s, peak %5.1f MiB, %d threads\n",
-                 n, 100 * p / s, 100 * (p + x) / s, w / s, rate, hwm / 1024, th }'
+        -v peak="${peak_of:-$(status_of "$pid" VmHWM) $(status_of "$pid" Threads)}" \
+        'BEGIN { split(peak, q, " ");
+                 printf "  %-36s %6.3f %% (with X %6.3f %%), %6.1f wake-ups/s, %6.1f changes/s, peak %5.1f MiB, %d threads\n",
+                 n, 100 * p / s, 100 * (p + x) / s, w / s, rate, q[1] / 1024, q[2] }'
 }
 
 # measure LABEL SCREEN [SECONDS]: the running program on SCREEN.
@@ -160,20 +161,67 @@ pace6_game() {
     shows menu
 }
 
-# Pace-6 games until $seconds of game time, for each of the two spans.
+# Pace-6 games until $seconds of game time, first for the changes, then
+# for CPU, each game followed by its two floors for as long as it played,
+# the game stopped meanwhile, so that the games and their floors see the
+# machine alike: one making the same changes, and one making them on 100
+# wake-ups a second, as the computer steps every hundredth at pace 6.
 pace6_games() {
-    local cpu="0 0 0 0 0" changes="0 0 0 0 0" games=0 one
-    while awk -v t="$cpu" -v s="$seconds" 'BEGIN { split(t, a, " "); exit !(a[1] < s) }'; do
-        one="$(pace6_game cpu_span "$([ "$games" -eq 0 ] && echo "Brixel AI against the computer, 6")")"
-        cpu="$(add "$cpu" "$one")"
-        games=$((games + 1))
-    done
+    local label="Brixel AI against the computer, 6" ours_pid="$pid" cpu="0 0 0 0 0" changes="0 0 0 0 0"
+    local floor_cpu="0 0 0 0 0" stepping_cpu="0 0 0 0 0" games=0 one span
+    floor_changes=""
     while awk -v t="$changes" -v s="$seconds" 'BEGIN { split(t, a, " "); exit !(a[1] < s) }'; do
         one="$(pace6_game change_span)"
         changes="$(add "$changes" "$one")"
     done
-    report "Brixel AI against the computer, 6" "$cpu" "$changes"
+    while awk -v t="$cpu" -v s="$seconds" 'BEGIN { split(t, a, " "); exit !(a[1] < s) }'; do
+        one="$(pace6_game cpu_span "$([ "$games" -eq 0 ] && echo "$label")")"
+        cpu="$(add "$cpu" "$one")"
+        games=$((games + 1))
+        # The first game gives the stream the floors keep.
+        [ "$games" -gt 1 ] || report "$label" "$cpu" "$changes" >/dev/null
+        [ "$games" -gt 1 ] || floor_stream="$stream"
+        span="${one%% *}"
+        kill -STOP "$ours_pid"
+        others="$ours_pid"
+        floor_span "$span" 0
+        floor_cpu="$(add "$floor_cpu" "$floor_result")"
+        floor_span "$span" 100
+        stepping_cpu="$(add "$stepping_cpu" "$floor_result")"
+        others=""
+        pid="$ours_pid" window_name="Brixel AI"
+        kill -CONT "$ours_pid"
+        sleep 1
+    done
+    report "$label" "$cpu" "$changes"
     echo "    ($games games, $(echo "$cpu" | cut -d' ' -f1) s of play)"
+    local ours_with_x="$with_x" ours_rate="${stream%% *}"
+    # shellcheck disable=SC2086
+    set -- $floor_stream
+    peak_of="$floor_peak"
+    report "  its floor: $(printf '%.1f/s of %.0f px' "$1" "$3")" "$floor_cpu" "$floor_changes"
+    ratio "$label" "$ours_with_x" "$ours_rate" "$with_x" "${stream%% *}"
+    report "  its floor stepping 100/s" "$stepping_cpu" "$floor_changes"
+    ratio "$label (floor stepping 100/s)" "$ours_with_x" "$ours_rate" "$with_x" "${stream%% *}"
+    peak_of=""
+    pid="$ours_pid" window_name="Brixel AI"
+}
+
+# floor_span SECONDS WAKES: the pace-6 floor started on $floor_stream (each
+# wake-up drawing when WAKES is 0), its CPU for SECONDS in floor_result, and
+# stopped. The changes the first one made are kept in floor_changes.
+floor_span() {
+    local ours_pid="$pid"
+    # shellcheck disable=SC2086
+    set -- "$1" "$2" $floor_stream
+    start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" "$3" "$4" "$5" "$width" "$2"
+    others="$ours_pid $pid"
+    floor_result="$(cpu_span floor "$1")"
+    [ -n "$floor_changes" ] || floor_changes="$(change_span floor "$seconds")"
+    floor_peak="$(status_of "$pid" VmHWM) $(status_of "$pid" Threads)"
+    stop
+    others="$ours_pid"
+    pid="$ours_pid"
 }
 
 # A game alone from the menu, ended with q and a key pressed at once: the
@@ -289,12 +337,14 @@ measure "Brixel AI difficulty screen" difficulty
 xdotool key 5
 shows menu
 pace6_games
-pace6_figures="$with_x|$stream"
 over_cpu="$(game_over cpu_span)"
 over_changes="$(game_over change_span)"
 report "Brixel AI Game Over, a key waiting" "$over_cpu" "$over_changes"
 stop
-floor "Brixel AI against the computer, 6" "${pace6_figures%%|*}" "${pace6_figures#*|}"
+start "Brixel AI floor" floor "$floor" "Brixel AI floor" "$width" "$height" 100 0 0
+steps="$(cpu_span floor "$seconds")"
+report "100 wake-ups a second alone (x_floor)" "$steps" "1 0 0 0 0"
+stop
 
 if [ -x "$ltris" ]; then
     start "LTris" ltris-menu "$ltris"

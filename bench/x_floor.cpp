@@ -5,9 +5,13 @@
 // window pixels in all, put as the game's window puts them (a shared-memory
 // image per rectangle, then one round trip so that the memory is free
 // again), and otherwise sleeps. It draws nothing else and runs until it is
-// killed. Its picture starts black under a white band along the top.
+// killed. Its picture starts black under a white band along the top. With
+// RECTS 0 it only wakes CHANGES times a second: what a game's steps cost
+// that draw nothing. WAKES, when more than CHANGES, wakes that often and
+// draws on as many of those wake-ups as the changes need: a game whose
+// steps come more often than its picture changes.
 //
-//   x_floor NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X]   (the window's left edge)
+//   x_floor NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X [WAKES]]   (X: the window's left edge)
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
@@ -29,17 +33,19 @@ static void add_ns(struct timespec* t, long long ns) {
 }
 
 int main(int argc, char** argv) {
-    if (argc != 7 && argc != 8) {
-        std::fprintf(stderr, "usage: %s NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X]\n", argv[0]);
+    if (argc < 7 || argc > 9) {
+        std::fprintf(stderr, "usage: %s NAME WIDTH HEIGHT CHANGES RECTS PIXELS [X [WAKES]]\n", argv[0]);
         return 2;
     }
     const int width = std::atoi(argv[2]);
     const int height = std::atoi(argv[3]);
     const double per_second = std::atof(argv[4]);
-    const int rects = std::max(1, static_cast<int>(std::lround(std::atof(argv[5]))));
+    const double asked_rects = std::atof(argv[5]);
+    const int rects = asked_rects > 0 ? std::max(1, static_cast<int>(std::lround(asked_rects))) : 0;
     const double pixels = std::atof(argv[6]);
     const int left = argc > 7 ? std::atoi(argv[7]) : 0;
-    if (width <= 0 || height <= 0 || per_second <= 0 || pixels <= 0) {
+    const double wakes = std::max(per_second, argc > 8 ? std::atof(argv[8]) : 0.0);
+    if (width <= 0 || height <= 0 || per_second <= 0 || (rects > 0 && pixels <= 0)) {
         std::fprintf(stderr, "x_floor: nothing to draw\n");
         return 2;
     }
@@ -66,8 +72,8 @@ int main(int argc, char** argv) {
     shmctl(info.shmid, IPC_RMID, nullptr);
 
     // The rectangles of one change: as square as they come, side by side.
-    const int side =
-        std::max(1, std::min(std::min(width, height / 2), static_cast<int>(std::lround(std::sqrt(pixels / rects)))));
+    const int side = std::max(1, std::min(std::min(width, height / 2),
+                                          static_cast<int>(std::lround(std::sqrt(pixels / std::max(rects, 1))))));
     const int across = std::max(1, width / side);
     const int down = std::max(1, (height - 4) / side);
 
@@ -80,7 +86,9 @@ int main(int argc, char** argv) {
     XShmPutImage(d, w, gc, image, 0, 0, 0, 0, width, height, False);
     XSync(d, False);
 
-    const long long period_ns = static_cast<long long>(1e9 / per_second);
+    const long long period_ns = static_cast<long long>(1e9 / wakes);
+    // Changes owed, a fraction of one a wake-up.
+    double owed = 0;
     struct timespec due;
     clock_gettime(CLOCK_MONOTONIC, &due);
     const long long places = static_cast<long long>(across) * down;
@@ -88,6 +96,11 @@ int main(int argc, char** argv) {
     for (;;) {
         add_ns(&due, period_ns);
         clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &due, nullptr);
+        owed += per_second / wakes;
+        if (rects == 0 || owed < 1) {
+            continue;
+        }
+        owed -= 1;
         for (int r = 0; r < rects; r++, slot++) {
             // Each round over the places in the other colour, so that every
             // rectangle changes the picture.

@@ -452,15 +452,17 @@ static std::string check_screen(const Look& l, const std::string& screen) {
             return fail("no blue title", n);
         return "";
     }
+    // Pieces in LTris's fields can be blue or red too, but never cover
+    // half as much as a title.
     if (screen == "ltris-demo") {
-        if ((n = l.count_rgb(blue, 150, 30, 520, 150)) > 100)
+        if ((n = l.count_rgb(blue, 150, 30, 520, 150)) > 1000)
             return fail("the menu's title", n);
         if ((n = l.count_rgb(red, 320, 50, 600, 150)) < 600)
             return fail("no red title beside the field", n);
         return "";
     }
     if (screen == "ltris-vscpu") {
-        if ((n = l.count_rgb(blue, 150, 30, 520, 150)) > 100)
+        if ((n = l.count_rgb(blue, 150, 30, 520, 150)) > 1000)
             return fail("the menu's title", n);
         // Both players' boxes of figures along the bottom.
         if ((n = std::min(l.count_rgb(dark, 40, 425, 200, 470), l.count_rgb(dark, 440, 425, 600, 470))) < 1000)

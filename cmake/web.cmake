@@ -4,13 +4,13 @@
 set(BRIXEL_WEB_PREFIX "/usr")
 set(BRIXEL_WEB_EXE "${BRIXEL_WEB_PREFIX}/${CMAKE_INSTALL_BINDIR}/brixel-ai")
 set(BRIXEL_WEB_DATA "${BRIXEL_WEB_PREFIX}/${CMAKE_INSTALL_DATADIR}/brixel-ai")
-target_compile_definitions(brixel_platform PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_EXE}")
+target_compile_definitions(brixel_face PRIVATE BRIXEL_WEB_EXE="${BRIXEL_WEB_EXE}")
 
 set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
 # The page's scripts, one module per concern, go into the page ahead of the
 # game's own script, outside the game's module: they outlive each game.
 # page.js, which puts the others together, comes last.
-set(BRIXEL_WEB_SCRIPTS storage canvas layout touch pads history focus haptics page)
+set(BRIXEL_WEB_SCRIPTS storage replays canvas layout touch pads history focus haptics online page)
 list(TRANSFORM BRIXEL_WEB_SCRIPTS PREPEND "${CMAKE_SOURCE_DIR}/src/platform/web/")
 list(TRANSFORM BRIXEL_WEB_SCRIPTS APPEND ".js")
 set(BRIXEL_WEB_SCRIPT_OPTIONS ${BRIXEL_WEB_SCRIPTS})
@@ -21,6 +21,8 @@ target_link_options(brixel-ai PRIVATE
   # The game's loops block and poll; these let their waits yield to the page.
   "-sASYNCIFY=1"
   "-sASYNCIFY_STACK_SIZE=65536"
+  # The game online's connection (link.cpp).
+  "-lwebsocket.js"
   "-sSINGLE_FILE=1"
   # The page makes a fresh game to play again, as a new start of the program.
   "-sMODULARIZE=1"
@@ -29,7 +31,7 @@ target_link_options(brixel-ai PRIVATE
   "-sALLOW_MEMORY_GROWTH=1"
   "-sENVIRONMENT=web"
   "-sMINIFY_HTML=0"
-  "-sEXPORTED_RUNTIME_METHODS=['FS']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','ccall']"
   ${BRIXEL_WEB_SCRIPT_OPTIONS}
   "SHELL:--pre-js ${CMAKE_SOURCE_DIR}/src/platform/web/audio.js"
   "SHELL:--shell-file ${BRIXEL_WEB_SHELL}"

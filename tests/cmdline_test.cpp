@@ -62,12 +62,36 @@ TEST(CommandLine, OptionsThatStartTheGame) {
     }
 }
 
+// A game online to begin with: the server as written, the room's code in
+// capitals.
+TEST(CommandLine, OnlineOptionsStartTheGameThere) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* server;
+        const char* code;
+        const char* ca_file;
+    } cases[] = {
+        {{"--host", "ws://127.0.0.1:8080"}, "ws://127.0.0.1:8080", "", ""},
+        {{"--join", "wss://example.org", "abcDEF"}, "wss://example.org", "ABCDEF", ""},
+        {{"--ca-file", "ca.pem", "--host", "wss://[::1]:9/play"}, "wss://[::1]:9/play", "", "ca.pem"},
+        {{"--join", "localhost:8080", "QWERTY", "--scale", "2"}, "localhost:8080", "QWERTY", ""},
+    };
+    for (const Case& c : cases) {
+        const Read r = read(c.args);
+        EXPECT_EQ(r.result, RunGame) << r.text;
+        EXPECT_EQ(r.options.server, c.server);
+        EXPECT_EQ(r.options.code, c.code);
+        EXPECT_EQ(r.options.ca_file, c.ca_file);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionPrintAndEnd) {
     const Read help = read({"--help"});
     EXPECT_EQ(help.result, PrintAndEnd);
     EXPECT_EQ(help.text.rfind("Usage: brixel-ai [OPTION]...\n", 0), 0u) << help.text;
-    for (const char* option : {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--settings",
-                               "--set NAME=VALUE", "--help", "--version", "~/.config/brixel-ai/settings.txt", "F2"}) {
+    for (const char* option :
+         {"--fullscreen", "--scale N", "--sound", "--replay FILE", "--settings", "--set NAME=VALUE", "--host SERVER",
+          "--join SERVER CODE", "--ca-file FILE", "--help", "--version", "~/.config/brixel-ai/settings.txt", "F2"}) {
         EXPECT_NE(help.text.find(option), std::string::npos) << option;
     }
     EXPECT_EQ(read({"--fullscreen", "--help", "--bogus"}).result, PrintAndEnd);  // read in order
@@ -100,6 +124,17 @@ TEST(CommandLine, MistakesNameTheArgumentAndGiveTheHint) {
         {{"--replay="}, "brixel-ai: option '--replay' needs a file\n"},
         {{"--replay", ""}, "brixel-ai: option '--replay' needs a file\n"},
         {{"--replays"}, "brixel-ai: unknown option '--replays'\n"},
+        {{"--host"}, "brixel-ai: option '--host' needs a server\n"},
+        {{"--host", "http://example.org"},
+         "brixel-ai: invalid server 'http://example.org': the server's address starts with ws:// or wss://\n"},
+        {{"--host", "ws://example.org:0"},
+         "brixel-ai: invalid server 'ws://example.org:0': the server's port is a number from 1 to 65535\n"},
+        {{"--join", "ws://example.org"}, "brixel-ai: option '--join' needs a room code after the server\n"},
+        {{"--join", "ws://example.org", "ABC1EF"}, "brixel-ai: invalid room code 'ABC1EF': 6 letters\n"},
+        {{"--join", "ws://example.org", "ABCDEFG"}, "brixel-ai: invalid room code 'ABCDEFG': 6 letters\n"},
+        {{"--ca-file"}, "brixel-ai: option '--ca-file' needs a file\n"},
+        {{"--replay", "a.replay", "--host", "ws://example.org"},
+         "brixel-ai: a replay is played alone: not with --host or --join\n"},
         {{"--set"}, "brixel-ai: option '--set' needs NAME=VALUE\n"},
         {{"--set", "sound"}, "brixel-ai: invalid setting 'sound': give NAME=VALUE, such as alone.drop=j\n"},
         {{"--settings=all"}, "brixel-ai: unknown option '--settings=all'\n"},

@@ -645,3 +645,62 @@ TEST_F(Replays, ReplayMainRefusesWithOneLineAndTouchesNothing) {
 }
 
 }  // namespace
+
+// A face with a store of its own is handed each replay once it is kept;
+// its refusal is one line, as any other.
+class StoringTwin : public HeadlessTwin {
+public:
+    bool persist_replay(const std::string& path, std::string* error) override {
+        stored.push_back(path);
+        *error = refusal;
+        return refusal.empty();
+    }
+    std::vector<std::string> stored;
+    std::string refusal;
+};
+
+TEST_F(Replays, AFaceThatStoresReplaysIsHandedEachOneKept) {
+    for (const char* refusal : {"", "refused"}) {
+        StoringTwin twin;
+        twin.refusal = refusal;
+        twin.keep_replays_in(folder);
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        twin.keys(Left + "q", 500);
+        ::testing::internal::CaptureStderr();
+        PlayAlone();
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        closegraph();
+        const std::vector<std::string> files = FilesIn(folder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(twin.stored, std::vector<std::string>{folder + "/" + files[0]});
+        EXPECT_EQ(said, twin.refusal.empty() ? "" : "brixel-ai: replay kept, but: refused\n");
+        RemoveFolder(folder);
+    }
+}
+
+// Only a game played now counts as being recorded: not the menu around it,
+// nor a replay.
+TEST_F(Replays, AGameIsBeingRecordedOnlyWhilePlayed) {
+    std::vector<bool> seen;
+    Kept kept;
+    {
+        HeadlessTwin twin;
+        twin.keep_replays_in(folder);
+        Open(twin);
+        seen.push_back(platform::recording_game());
+        twin.call([&seen] { seen.push_back(platform::recording_game()); }, 300);
+        twin.keys(Left + "q", 500);
+        PlayAlone();
+        seen.push_back(platform::recording_game());
+        closegraph();
+    }
+    EXPECT_EQ(seen, (std::vector<bool>{false, true, false}));
+    const std::vector<std::string> files = FilesIn(folder);
+    ASSERT_EQ(files.size(), 1u);
+    kept.text = support::ReadFile(folder + "/" + files[0]);
+    std::string why;
+    ASSERT_TRUE(platform::read_stream(kept.text, &kept.stream, &why)) << why;
+    std::remove((folder + "/" + files[0]).c_str());
+    Replay(kept, [](HeadlessTwin& twin) { twin.call([] { EXPECT_FALSE(platform::recording_game()); }, 300); });
+}

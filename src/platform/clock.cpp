@@ -22,7 +22,9 @@ long long local_hundredths_now() {
 void gettime(time* reading) {
     Device& dev = device();
     long long now = 0;
-    if (dev.host != nullptr) {
+    if (dev.own_clock != nullptr) {
+        now = dev.own_clock->now;
+    } else if (dev.host != nullptr) {
         now = dev.host->clock_hundredths();
     }
     const long long of_day = (now % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
@@ -34,12 +36,13 @@ void gettime(time* reading) {
 
 void nextdue(const time& reading, int hundredths) {
     Device& dev = device();
-    if (dev.host == nullptr) {
+    OwnClock* own = dev.own_clock;
+    if (dev.host == nullptr && own == nullptr) {
         return;
     }
     // The reading is one of moments ago: the host's clock hundredth that
     // shows it is the one nearest to now.
-    const long long now = dev.host->clock_hundredths();
+    const long long now = own != nullptr ? own->now : dev.host->clock_hundredths();
     const long long of_day = (now % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
     const long long shown = ((reading.ti_hour * 60LL + reading.ti_min) * 60 + reading.ti_sec) * 100 + reading.ti_hund;
     long long back = ((of_day - shown) % HundredthsPerDay + HundredthsPerDay) % HundredthsPerDay;
@@ -47,10 +50,36 @@ void nextdue(const time& reading, int hundredths) {
         back -= HundredthsPerDay;
     }
     const long long due = now - back + hundredths;
+    if (own != nullptr) {
+        if (!own->due_set || due < own->due) {
+            own->due = due;
+            own->due_set = true;
+        }
+        return;
+    }
     if (!dev.due_set || due < dev.due) {
         dev.due = due;
         dev.due_set = true;
     }
+}
+
+void enter_own_clock(OwnClock* clock) {
+    Device& dev = device();
+    dev.own_clock = clock;
+    dev.random_outside = dev.random_state;
+}
+
+void leave_own_clock() {
+    Device& dev = device();
+    if (dev.own_clock != nullptr) {
+        dev.own_clock = nullptr;
+        dev.random_state = dev.random_outside;
+    }
+}
+
+long long clock_now() {
+    Device& dev = device();
+    return dev.host != nullptr ? dev.host->clock_hundredths() : local_hundredths_now();
 }
 
 void delay(unsigned milliseconds) {

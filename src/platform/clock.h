@@ -22,9 +22,28 @@ void gettime(time* reading);
 // that finds no key waits no longer than that; the earliest of a pass's
 // calls counts.
 void nextdue(const time& reading, int hundredths);
+// The face's clock in hundredths: it never goes back and grows past a day,
+// for timing what runs beside the game's own clock (the game online).
+long long clock_now();
 // Waits the given milliseconds while keeping the window alive; keys pressed
 // meanwhile stay waiting.
 void delay(unsigned milliseconds);
+
+// A game played beside the one the face shows, on a clock of its own: the
+// friend's field played from their stream, or each of the room server's
+// games. From enter_own_clock to leave_own_clock gettime shows `now` and
+// what the game says falls due is kept here rather than told to the face;
+// the face's game's random generator is left as it was.
+struct OwnClock {
+    long long now;  // hundredths since midnight, growing past a day
+    bool due_set;   // cleared by the one who reads it
+    long long due;
+    // Nobody sees the game (the server plays thousands at once): what it
+    // draws meanwhile is not drawn.
+    bool unseen;
+};
+void enter_own_clock(OwnClock* clock);
+void leave_own_clock();
 
 enum { RAND_LIMIT = 32767 };
 // Seeds from the calendar time.

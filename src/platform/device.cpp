@@ -362,9 +362,17 @@ static void set_defaults(Device& dev) {
     dev.sound.own = true;
     dev.screen_parts = ScreenParts();
     dev.results_note.clear();
+    dev.online_note.clear();
+    dev.link = nullptr;
+    dev.ca_file.clear();
+    dev.online_asked = false;
+    dev.asked_server.clear();
+    dev.asked_code.clear();
     dev.due_set = false;
     dev.due = 0;
     dev.byte_read = false;
+    dev.own_clock = nullptr;
+    dev.random_outside = 1;
 }
 
 Device::Device() : host(nullptr), owned_host(nullptr), stream_host(nullptr), stream_running(false) {
@@ -386,6 +394,8 @@ void reset_device() {
     delete dev.stream_host;
     dev.stream_host = nullptr;
     dev.stream_running = false;
+    delete dev.link;
+    dev.link = nullptr;
     if (dev.owned_host != nullptr) {
         if (dev.graphics_open) {
             dev.owned_host->close();

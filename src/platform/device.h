@@ -7,7 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "face.h"
+#include "link.h"
 #include "settings.h"
 #include "sound.h"
 
@@ -79,6 +81,24 @@ private:
     int count;
 };
 
+// A face's connection to a room server (link.h). Its calls come from the
+// game's thread; what it does on the network happens beside it.
+class ServerLink {
+public:
+    virtual ~ServerLink() {}
+    virtual void send(const std::string& frame) = 0;
+    virtual bool receive(std::string* frame) = 0;
+    virtual LinkState state() = 0;
+    virtual std::string error() = 0;
+    // Sends what is queued, then closes; the link is deleted right after.
+    virtual void close() = 0;
+    // True once for each time something came (a frame, a change of state)
+    // since the last call.
+    virtual bool take_news() = 0;
+    // Readable while news waits, for a face's wait to watch; -1 for none.
+    virtual int wake_fd() { return -1; }
+};
+
 // One face of the platform. The window and the headless twin both feed the
 // same queue and show the same frame buffer.
 class Host {
@@ -134,6 +154,29 @@ public:
     // The folder where finished games are kept as replays (replay.h); ""
     // keeps none.
     virtual std::string replay_folder() { return std::string(); }
+    // A new connection to a room server, connecting already; null, with the
+    // reason, on a face without a network.
+    virtual ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) {
+        (void)address;
+        (void)ca_file;
+        *why = "this face has no network";
+        return nullptr;
+    }
+    // Where the face keeps the last server played on (link.h).
+    virtual std::string remembered_server() { return std::string(); }
+    virtual void remember_server(const std::string& address) { (void)address; }
+    // The room just opened ("" once left), for the face to show (link.h).
+    virtual void room_shown(const std::string& server, const std::string& code) {
+        (void)server;
+        (void)code;
+    }
+    // Makes a replay just kept there survive the program, where the face
+    // keeps them somewhere of its own; on failure fills error.
+    virtual bool persist_replay(const std::string& path, std::string* error) {
+        (void)path;
+        (void)error;
+        return true;
+    }
 };
 
 // What pads give (face.h). generation counts changes, so that held
@@ -192,6 +235,14 @@ struct Device {
     RepeatTiming desktop_repeat;  // as the face learnt it, for the settings' "auto"
     SoundSettings sound;
     std::string results_note;  // face.h: shown over the picture while not empty
+    std::string online_note;   // face.h: the same, about the game online
+    // The connection to a room server (link.h), the CA file wss:// trusts
+    // beside the system's, and what the player asked for outside the game.
+    ServerLink* link;
+    std::string ca_file;
+    bool online_asked;
+    std::string asked_server;
+    std::string asked_code;
     // When the game's next step falls due, in the host's clock, as the game
     // said since the last kbhit (due_set), and whether a key byte was read
     // since then.
@@ -205,6 +256,10 @@ struct Device {
     // (replay.h), in front of the face; before it, one armed to play back.
     Host* stream_host;
     bool stream_running;
+    // While a game beside the face's runs on a clock of its own (clock.h),
+    // that clock, and the face's game's random generator meanwhile.
+    OwnClock* own_clock;
+    uint32_t random_outside;
 };
 
 Device& device();

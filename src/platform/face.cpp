@@ -29,6 +29,17 @@ void set_window_icon(const uint32_t* rgba, int width, int height) {
 
 void set_results_note(const std::string& text) { device().results_note = text; }
 
+void set_online_note(const std::string& text) {
+    Device& dev = device();
+    if (dev.online_note == text) {
+        return;
+    }
+    dev.online_note = text;
+    if (dev.host != nullptr && dev.graphics_open) {
+        dev.host->notes_changed();
+    }
+}
+
 void set_pad_maps(const PadMap* first, const PadMap* second) {
     Device& dev = device();
     dev.pads.two_sides = second != nullptr;

@@ -30,6 +30,9 @@ void set_window_icon(const uint32_t* rgba, int width, int height);
 // ("" for none). The face shows it over the picture, as it shows the pause,
 // until the game changes it.
 void set_results_note(const std::string& text);
+// A note over the picture about the game against a friend online: the
+// friend gone for a moment, the server lost ("" for none).
+void set_online_note(const std::string& text);
 
 // A game pad's controls, named as on an Xbox pad (SDL's controller database
 // names every known pad that way). The left stick counts as the D-pad.

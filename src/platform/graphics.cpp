@@ -9,6 +9,9 @@
 using platform::device;
 using platform::Device;
 
+// A game played unseen beside the face's (clock.h) draws nothing.
+static bool unseen(const Device& dev) { return dev.own_clock != nullptr && dev.own_clock->unseen; }
+
 void initgraph(int* graphdriver, int* graphmode, const char*) {
     Device& dev = device();
     if (dev.host == nullptr) {
@@ -91,6 +94,9 @@ void outtextxy(int x, int y, const char* textstring) {
         return;
     }
     Device& dev = device();
+    if (unseen(dev)) {
+        return;
+    }
     const int scale = dev.text_size < 1 ? 1 : dev.text_size;
     const int advance = 8 * scale;
     // Like the classic bitmap font, only characters that lie whole inside
@@ -115,6 +121,9 @@ void setfillstyle(int, int color) { device().fill_color = color & 15; }
 
 void line(int x1, int y1, int x2, int y2) {
     Device& dev = device();
+    if (unseen(dev)) {
+        return;
+    }
     // Rows and columns, as the cells' outlines are, without stepping.
     if (y1 == y2) {
         dev.screen.fill_row(std::min(x1, x2), std::max(x1, x2), y1, dev.color);
@@ -223,7 +232,7 @@ static void fill_interior(int numpoints, const int* pts, int color) {
 }
 
 void fillpoly(int numpoints, const int* polypoints) {
-    if (numpoints < 2 || polypoints == nullptr) {
+    if (numpoints < 2 || polypoints == nullptr || unseen(device())) {
         return;
     }
     fill_interior(numpoints, polypoints, device().fill_color);

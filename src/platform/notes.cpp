@@ -90,6 +90,15 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
         }
         boxes.push_back(box);
     }
+    // The game online's news, below the middle: the pause's place is above.
+    if (!state.online.empty()) {
+        NoteBox box = make_box(state.online, 11, size, picture);
+        box.y = picture.top() + picture.height() * 2 / 3 - box.h / 2;
+        if (!boxes.empty()) {
+            box.y = std::max(box.y, boxes.back().y + boxes.back().h + Margin * size);
+        }
+        boxes.push_back(box);
+    }
     // Along the bottom, clear of the figures the results show: the locked
     // log's note lowest, the best beaten above it; a picture too small for
     // them in their places puts them below the notes above.

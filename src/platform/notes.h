@@ -1,12 +1,13 @@
 // How the notes over the picture (pause.h) look in a window of any size:
 // letters of the game's own font on black in a thin frame of their colour,
 // white for the pause, yellow for Caps Lock and a locked results log, light
-// green for a best beaten; the pause note in the middle of the picture, the
-// Caps Lock note along its top, the log's and the results' along its
-// bottom, above everything the game's screens draw. Letters grow with the
-// picture in whole steps (twice at 1280 x 960) and never shrink below the
-// font's 8 x 8, and a note too wide for the picture wraps at spaces, so
-// notes stay legible at every size.
+// green for a best beaten, light cyan for the game online; the pause note in
+// the middle of the picture, the online one below it, the Caps Lock note
+// along its top, the log's and the results' along its bottom, above
+// everything the game's screens draw. Letters grow with the picture in whole
+// steps (twice at 1280 x 960) and never shrink below the font's 8 x 8, and a
+// note too wide for the picture wraps at spaces, so notes stay legible at
+// every size.
 #pragma once
 
 #include <cstdint>

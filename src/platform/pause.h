@@ -86,17 +86,19 @@ private:
 // go on; while Caps Lock is on, that the game's letter keys then give
 // capitals it does not take; while a game's records wait for the results
 // log that another program holds locked (records.h), that the game waits;
-// over the results of a game, the best it beat (the game's text, face.h).
+// over the results of a game, the best it beat (the game's text, face.h);
+// in a game online, what happened to the friend or the server (face.h).
 struct NoteState {
     bool paused = false;
     bool caps_lock = false;
     bool log_locked = false;
     bool by_touch = false;  // the player plays by touch: the pause's note says tap
     std::string results;
-    bool any() const { return paused || caps_lock || log_locked || !results.empty(); }
+    std::string online;
+    bool any() const { return paused || caps_lock || log_locked || !results.empty() || !online.empty(); }
     bool operator==(const NoteState& o) const {
         return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && by_touch == o.by_touch &&
-               results == o.results;
+               results == o.results && online == o.online;
     }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };

@@ -46,8 +46,8 @@ public:
     int console_getch() override { return face->console_getch(); }
     bool persist_files(std::string* error) override { return face->persist_files(error); }
     void icon_changed() override { face->icon_changed(); }
-    void sound_changed() override { face->sound_changed(); }
     void settings_changed(const Settings& was) override { face->settings_changed(was); }
+    void sound_changed() override { face->sound_changed(); }
     void play_sound(SoundEvent event) override { face->play_sound(event); }
     // A replay shown is not the player's own game: nothing to feel.
     void feel_sound(SoundEvent event) override {
@@ -59,6 +59,15 @@ public:
     void notes_changed() override { face->notes_changed(); }
     void hold() override { face->hold(); }
     std::string replay_folder() override { return face->replay_folder(); }
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        return face->connect(address, ca_file, why);
+    }
+    std::string remembered_server() override { return face->remembered_server(); }
+    void remember_server(const std::string& address) override { face->remember_server(address); }
+    void room_shown(const std::string& server, const std::string& code) override { face->room_shown(server, code); }
+    bool persist_replay(const std::string& path, std::string* error) override {
+        return face->persist_replay(path, error);
+    }
     long long clock_hundredths() override { return clock; }
 
     Host* face;
@@ -385,9 +394,10 @@ bool give_name(const std::string& folder, const std::string& temp, const std::st
         if (errno == EEXIST) {
             continue;
         }
-        // A file system without hard links: the name is taken once free.
-        if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP) && access(wanted.c_str(), F_OK) != 0 &&
-            errno == ENOENT) {
+        // A file system without hard links (the page's answers EMLINK): the
+        // name is taken once free.
+        if ((errno == EPERM || errno == ENOTSUP || errno == EOPNOTSUPP || errno == EMLINK) &&
+            access(wanted.c_str(), F_OK) != 0 && errno == ENOENT) {
             if (rename(temp.c_str(), wanted.c_str()) == 0) {
                 *path = wanted;
                 return true;
@@ -527,7 +537,12 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
         kept = give_name(folder, temp, stream.game.mode, path, error);
     }
     unlink(temp.c_str());
-    return kept && remove_oldest(folder, error);
+    return kept && remove_oldest(folder, error) && dev.host->persist_replay(*path, error);
+}
+
+bool recording_game() {
+    const Device& dev = device();
+    return dev.stream_running && !static_cast<const StreamHost*>(dev.stream_host)->playing_back();
 }
 
 }  // namespace platform

@@ -45,7 +45,12 @@ enum { KeptReplays = 100 };
 // none kept where it has none), written whole under a new name from the
 // local date and time, and removes the oldest beyond KeptReplays. On
 // failure *error says why; nothing else is touched. *path names the file
-// kept, "" when none was.
+// kept, "" when none was. The face then keeps it where it keeps replays of
+// its own (Host::persist_replay).
 bool keep_replay(const KeyStream& stream, std::string* path, std::string* error);
+
+// Whether a game is running that is being recorded (not played back): one
+// that leaving now would lose.
+bool recording_game();
 
 }  // namespace platform

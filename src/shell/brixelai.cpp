@@ -5,8 +5,10 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/link.h"
 #include "shell/games.h"
 #include "shell/menu.h"
+#include "shell/online.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
 #include "shell/results_screen.h"
@@ -39,7 +41,8 @@ int BrixelMain() {
 
     int stillplaying = 1;
     while (stillplaying) {
-        switch (menu()) {
+        // A game online asked for at the start goes there before the menu.
+        switch (platform::online_asked() ? MenuOnline : menu()) {
             case 0:
                 PlayComputer();
                 break;
@@ -68,6 +71,9 @@ int BrixelMain() {
                 break;
             case MenuBestResults:
                 ShowBestResults();
+                break;
+            case MenuOnline:
+                PlayOnline();
                 break;
             case MenuSettings:
                 SettingsScreen();

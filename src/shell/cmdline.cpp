@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "net/protocol.h"
+#include "platform/link.h"
 #include "platform/settings.h"
 
 enum { MaxScale = 16 };
@@ -18,6 +20,11 @@ static const char Usage[] =
     "  --replay FILE     play a finished game again (Space pauses, q leaves)\n"
     "  --settings        print every setting as name = value, and exit\n"
     "  --set NAME=VALUE  change a setting and remember it, and exit\n"
+    "  --host SERVER     open a room on a room server (ws://HOST:PORT or wss://...)\n"
+    "                    and play the friend who joins it\n"
+    "  --join SERVER CODE\n"
+    "                    join the friend's room CODE on the server\n"
+    "  --ca-file FILE    trust the certificate authorities in FILE for wss://\n"
     "  --help            show this help and exit\n"
     "  --version         show the version and exit\n"
     "\n"
@@ -77,6 +84,9 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
     options->set.clear();
     options->sound = false;
     options->replay.clear();
+    options->server.clear();
+    options->code.clear();
+    options->ca_file.clear();
     text->clear();
     for (int i = 1; i < argc; i++) {
         const std::string arg = argv[i];
@@ -112,6 +122,34 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
             }
             continue;
         }
+        if (arg == "--host" || arg == "--join") {
+            if (i + 1 == argc) {
+                return Bad("option '" + arg + "' needs a server", text);
+            }
+            options->server = argv[++i];
+            platform::LinkAddress address;
+            std::string why;
+            if (!platform::read_link_address(options->server, &address, &why)) {
+                return Bad("invalid server '" + options->server + "': " + why, text);
+            }
+            options->code.clear();
+            if (arg == "--join") {
+                if (i + 1 == argc) {
+                    return Bad("option '--join' needs a room code after the server", text);
+                }
+                options->code = net::code_as_typed(argv[++i]);
+                if (!net::valid_code(options->code)) {
+                    return Bad("invalid room code '" + std::string(argv[i]) + "': 6 letters", text);
+                }
+            }
+            continue;
+        }
+        if (arg == "--ca-file" || arg.compare(0, 10, "--ca-file=") == 0) {
+            if (!OptionValue(argc, argv, &i, "--ca-file", &options->ca_file) || options->ca_file.empty()) {
+                return Bad("option '--ca-file' needs a file", text);
+            }
+            continue;
+        }
         if (arg == "--settings") {
             options->print_settings = true;
             continue;
@@ -131,6 +169,9 @@ CommandLineResult ReadCommandLine(int argc, const char* const* argv, CommandLine
             return Bad("unknown option '" + arg + "'", text);
         }
         return Bad("unexpected argument '" + arg + "'", text);
+    }
+    if (!options->replay.empty() && !options->server.empty()) {
+        return Bad("a replay is played alone: not with --host or --join", text);
     }
     return RunGame;
 }

@@ -1,5 +1,6 @@
 // The command line: --help, --version, --fullscreen, --scale N, --sound,
-// --replay FILE, --settings, --set NAME=VALUE.
+// --replay FILE, --settings, --set NAME=VALUE, --host SERVER, --join SERVER
+// CODE, --ca-file FILE.
 #pragma once
 
 #include <cstdio>
@@ -13,6 +14,11 @@ struct CommandLine {
     std::vector<std::string> set;  // NAME=VALUE of each --set, in order
     bool sound;
     std::string replay;  // the replay to play, "" for the game itself
+    // A game against a friend online to begin with: the server, "" for
+    // none, and the room to join, "" to open one.
+    std::string server;
+    std::string code;
+    std::string ca_file;  // trusted for wss:// beside the system's
 };
 
 enum CommandLineResult {

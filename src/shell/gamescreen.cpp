@@ -66,8 +66,7 @@ int Outcome(const CPlayer& self, const CPlayer& other) {
 
 // A command takes the byte that equals its key's last one: an arrow key's
 // second byte, so that capital K, M, P and H act as the arrows.
-static int CommandOf(platform::KeySide side, int input) {
-    const platform::Settings& settings = platform::current_settings();
+static int CommandOn(const platform::Settings& settings, platform::KeySide side, int input) {
     for (int c = 0; c < platform::KeyCommandCount; c++) {
         if (platform::matched_byte(settings.keys[side][c]) == input) {
             return c;
@@ -76,7 +75,15 @@ static int CommandOf(platform::KeySide side, int input) {
     return -1;
 }
 
+static int CommandOf(platform::KeySide side, int input) { return CommandOn(platform::current_settings(), side, input); }
+
 int SoloCommand(int input) { return CommandOf(platform::SideAlone, input); }
+
+int FirstKeysCommand(int input) { return CommandOn(platform::default_settings(), platform::SideAlone, input); }
+
+int FirstKeysByte(int command) {
+    return platform::matched_byte(platform::default_settings().keys[platform::SideAlone][command]);
+}
 
 int FriendCommand(int input, int* who) {
     *who = 2;

@@ -31,6 +31,11 @@ enum { EndTheGame = 6 };
 // the player's own keys (F2 in the main menu): the command for a key byte,
 // EndTheGame, or -1 for a byte that is none.
 int SoloCommand(int input);
+// The same on a single player's first keys (the arrows, x, Space, q), which
+// a stream that goes to other machines is written in, whatever keys its
+// player has; and the byte the first keys give for a command.
+int FirstKeysCommand(int input);
+int FirstKeysByte(int command);
 // The key map of two players against a friend: which player a byte
 // belongs to (1 left, 2 right, 0 both or none) and its command, EndTheGame,
 // or -1.

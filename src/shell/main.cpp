@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/face.h"
+#include "platform/link.h"
 #include "platform/settings_file.h"
 #include "platform/sound.h"
 #include "shell/brixelai.h"
@@ -38,6 +39,10 @@ int main(int argc, char** argv) {
     std::vector<uint32_t> icon(iconSize * iconSize);
     DrawIcon(iconSize, icon.data());
     platform::set_window_icon(icon.data(), iconSize, iconSize);
+    platform::set_link_ca_file(options.ca_file);
+    if (!options.server.empty()) {
+        platform::ask_online(options.server, options.code);
+    }
     if (!options.replay.empty()) {
         return ReplayMain(options.replay.c_str());
     }

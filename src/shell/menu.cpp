@@ -5,6 +5,7 @@
 
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/link.h"
 #include "shell/demo.h"
 #include "shell/padmaps.h"
 #include "shell/screens.h"
@@ -18,10 +19,11 @@ static const char* const Entries[6] = {
     "Fine, be that way, leave!",
 };
 
-// F2 and F3 give 0 and then these bytes, which alone are '<' and '=' and do
-// nothing.
+// F2, F3 and F4 give 0 and then these bytes, which alone are '<', '=' and
+// '>' and do nothing.
 static const int F2Scan = 60;
 static const int F3Scan = 61;
+static const int F4Scan = 62;
 
 static void DrawEntries(int choice) {
     setcolor(15);
@@ -103,9 +105,21 @@ int menu() {
                         return Leave(&demo, MenuSettings);
                     }
                     break;
+                case F4Scan:
+                    if (extended) {
+                        clearviewport();
+                        demo.End();
+                        return MenuOnline;
+                    }
+                    break;
                 default:
                     break;
             }
+        }
+        if (platform::online_asked()) {
+            clearviewport();
+            demo.End();
+            return MenuOnline;
         }
         demo.Turn();
     }

@@ -62,6 +62,10 @@ warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$manpage" 2>&1 >/dev/n
 for section in NAME SYNOPSIS DESCRIPTION KEYS FILES 'EXIT STATUS'; do
     grep -qx ".SH $section" "$manpage" || fail "the manual page has no $section"
 done
+server_manpage="$prefix/share/man/man1/brixel-ai-server.1"
+[ -f "$server_manpage" ] || fail "no manual page of the server"
+warnings="$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l "$server_manpage" 2>&1 >/dev/null)"
+[ -z "$warnings" ] || fail "the server's manual page has warnings: $warnings"
 
 # The pages as the headless twin draws them; render_page sits in the build
 # tree, which has no data folder, so a page missing from the current folder

@@ -5,7 +5,8 @@
 # the source or the binary package,
 # the files sit where Debian wants them, and the installed game started from
 # an empty folder under Xvfb shows its menu, opens the key guide and ends on
-# q with status 0.
+# q with status 0. The room server comes in a package of its own, with its
+# manual page, and answers --version from it.
 #
 # The package goes into a throw-away root with dpkg -x; as root in CI
 # (CI set) it is installed with dpkg -i instead and purged afterwards.
@@ -44,6 +45,15 @@ left="$(git -C "$tree" status --porcelain --untracked-files=all | grep -v '^A  '
 version="$(dpkg-parsechangelog -l "$tree/debian/changelog" -S Version)"
 deb="$work/src/brixel-ai_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "no $(basename "$deb")"
+server_deb="$work/src/brixel-ai-server_${version}_$(dpkg --print-architecture).deb"
+[ -f "$server_deb" ] || fail "no $(basename "$server_deb")"
+dpkg-deb -c "$deb" | grep -q brixel-ai-server && fail "the game's package holds the server"
+server_root="$work/server-root"
+dpkg -x "$server_deb" "$server_root"
+[ "$("$server_root/usr/bin/brixel-ai-server" --version)" = "brixel-ai-server $version" ] ||
+    fail "the packaged server does not say its version"
+[ -s "$server_root/usr/share/man/man1/brixel-ai-server.1.gz" ] || fail "no manual page of the server"
+[ -s "$server_root/usr/share/doc/brixel-ai-server/copyright" ] || fail "no copyright of the server"
 
 lintian --no-tag-display-limit "$work"/src/brixel-ai_*.changes >"$work/lintian.log" 2>/dev/null || true
 grep -E '^[EW]: ' "$work/lintian.log" >&2 && fail "lintian reports errors or warnings"

@@ -23,6 +23,7 @@ const {
   desktopResults,
 } = require("./play.js");
 const {
+  Folder,
   LogKey,
   OwnKey,
   refusingStorage,
@@ -396,7 +397,14 @@ test("a log stored in a later layout is left as it is: the page says so and keep
     assert.match(await noticeOf(page), Later);
     const log = await playToResults(session, page, "", "alone");
     assert.match(await noticeOf(page), Later);
-    assert.deepEqual(await storedEntries(page), before);
+    // The game's replay is kept beside the log, in entries of its own.
+    const entries = await storedEntries(page);
+    for (const key of Object.keys(entries)) {
+      if (key.startsWith(`${Folder}/replays/`)) {
+        delete entries[key];
+      }
+    }
+    assert.deepEqual(entries, before);
     assert.deepEqual(before[OwnKey], seededAsStored(later));
     assert.equal(await download(session, page), log);
     assert.deepEqual(page.problems, []);

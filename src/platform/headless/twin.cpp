@@ -34,6 +34,15 @@ HeadlessTwin::HeadlessTwin()
 
 HeadlessTwin::~HeadlessTwin() { reset_device(); }
 
+ServerLink* HeadlessTwin::connect(const LinkAddress& address, const std::string& ca_file, std::string* why) {
+    (void)ca_file;
+    if (!make_link) {
+        *why = "the headless twin has no network";
+        return nullptr;
+    }
+    return make_link(address);
+}
+
 void HeadlessTwin::set_time_of_day(int hour, int minute, int second, int hundredths) {
     const long long wanted = ((hour * 60LL + minute) * 60 + second) * 100 + hundredths;
     clock_base_hundredths = wanted - now_us / 10000;

@@ -113,6 +113,14 @@ public:
     // first).
     void keep_replays_in(const std::string& folder) { replays = folder; }
 
+    // Connections to room servers (link.h) are made by this, a test's own
+    // stand-in for the network; without it the twin has none. The last
+    // server played on is kept here.
+    void connect_with(std::function<ServerLink*(const LinkAddress&)> make) { make_link = make; }
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override;
+    std::string remembered_server() override { return last_server; }
+    void remember_server(const std::string& address) override { last_server = address; }
+
     bool graphics_open() const;
     int pixel(int x, int y) const;
     bool save_png(const std::string& path) const;
@@ -174,6 +182,8 @@ private:
     std::vector<uint64_t> row_hashes;
     std::vector<Picture> picture_log;
     std::string replays;
+    std::function<ServerLink*(const LinkAddress&)> make_link;
+    std::string last_server;
 };
 
 // Writes palette-index pixels (640 x 480) as an RGB PNG.

@@ -13,17 +13,20 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "audio.h"
 #include "input.h"
+#include "link.h"
 #include "page.h"
 #include "picture.h"
 #include "platform/device.h"
 #include "platform/pause.h"
 #include "platform/sound.h"
+#include "replays.h"
 
 namespace platform {
 
@@ -81,6 +84,7 @@ public:
             *error = "the page has no canvas to draw on";
             return false;
         }
+        make_room_in_page();
         std::string problem;
         prepare_files(&problem);
         if (!problem.empty()) {
@@ -213,6 +217,34 @@ public:
     // The page lays itself out around the screen's parts.
     void screen_changed() override { page_screen(device().screen_parts); }
 
+    void notes_changed() override { show_notes(); }
+
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        // The browser trusts whom it trusts.
+        (void)ca_file;
+        (void)why;
+        return create_browser_link(address);
+    }
+    std::string remembered_server() override { return page_remembered_server(); }
+    void remember_server(const std::string& address) override { page_remember_server(address.c_str()); }
+    void room_shown(const std::string& server, const std::string& code) override {
+        page_room(server.c_str(), code.c_str());
+    }
+
+    // A replay's Space holds it as the page's pause does.
+    void hold() override {
+        input.start_pause();
+        input.hold(this);
+    }
+
+    std::string replay_folder() override { return web_replay_folder(); }
+    // The page says what its storage refused and keeps the replay itself.
+    bool persist_replay(const std::string& path, std::string* error) override {
+        (void)error;
+        store_replay(path);
+        return true;
+    }
+
     // What the page reports.
     void use_views(int count) { picture.use_views(count); }
     // A view painted whole shows the frame buffer as it is now: what changed
@@ -258,6 +290,7 @@ private:
     // Held keys and controls that fell due repeat; a key, a pad's Start or
     // the page may have started the pause.
     void take_input() {
+        leave_if_asked();
         input.emit_due(now_us());
         follow_sides();
         if (sound_to_remember >= 0) {
@@ -301,17 +334,27 @@ private:
     // paused page sets no timer at all.
     void wait_in_pause() override {
         page_wait(-1);
+        leave_if_asked();
         ask_frame();
     }
 
-    // The notes over the picture follow the pause, Caps Lock and the words
-    // for touch.
+    // A replay picked in the page takes this game's place.
+    void leave_if_asked() {
+        if (page_asks_to_leave()) {
+            close();
+            std::exit(0);
+        }
+    }
+
+    // The notes over the picture follow the pause, Caps Lock, the game
+    // online and the words for touch.
     void show_notes() {
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
         state.by_touch = by_touch;
         state.results = device().results_note;
+        state.online = device().online_note;
         if (state != shown_notes) {
             shown_notes = state;
             show_changes();
@@ -475,6 +518,13 @@ EMSCRIPTEN_KEEPALIVE void brixel_key_button(int usage) {
         host->keys_and_pads().button_key(usage);
         platform::page_wake();
     }
+}
+
+// The page's "Play a friend online", or its link to a room: the menu goes
+// to the game online as soon as it looks.
+EMSCRIPTEN_KEEPALIVE void brixel_online(const char* server, const char* code) {
+    platform::ask_online(server, code);
+    platform::page_wake();
 }
 
 EMSCRIPTEN_KEEPALIVE void brixel_touch_sets(int count) {

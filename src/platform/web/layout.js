@@ -155,8 +155,10 @@ function brixelLayout(groups, views, game) {
       } else if (inStrip) {
         view(2, other, (vw - wide(other) * o) / 2, y + (top - y - high(other) * o) / 2, o);
       } else {
+        // Amid the free width between the two groups, which differ in width.
         inGap = true;
-        view(2, other, (vw - wide(other) * o) / 2, top + (controlsH - high(other) * o) / 2, o);
+        var free = vw - 2 * gap - dpad.offsetWidth - acts.offsetWidth;
+        view(2, other, gap + dpad.offsetWidth + (free - wide(other) * o) / 2, top + (controlsH - high(other) * o) / 2, o);
       }
     }
     if (inGap) {
@@ -166,7 +168,8 @@ function brixelLayout(groups, views, game) {
       arrange([dpad], 0, top, vw / 2, controlsH, gap);
       arrange([acts], vw / 2, top, vw / 2, controlsH, gap);
     }
-    return [0, 0, vw, top];
+    // The stage reaches down to the controls' row when the other is in it.
+    return [0, 0, vw, inGap ? top + controlsH : top];
   }
 
   // Sideways: the controls at both sides, the own part between them as

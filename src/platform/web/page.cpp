@@ -5,6 +5,7 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/device.h"
@@ -40,6 +41,13 @@ EM_JS(void, js_page_paused, (int paused, const char* note, const char* title),
 EM_JS(void, js_page_sides, (int sides), { brixelPage.sides(sides); });
 EM_JS(void, js_page_sound, (int on), { brixelPage.sound(on != 0); });
 EM_JS(void, js_page_ended, (), { brixelPage.ended(); });
+EM_JS(void, js_page_room, (const char* server, const char* code),
+      { brixelPage.online.room(UTF8ToString(server), UTF8ToString(code)); });
+EM_JS(char*, js_page_remembered_server, (), {
+    const text = brixelPage.online.remembered();
+    return text ? allocateUTF8(text) : 0;
+});
+EM_JS(void, js_page_remember_server, (const char* address), { brixelPage.online.remember(UTF8ToString(address)); });
 EM_JS(void, js_page_vibration, (int on), { brixelPage.vibration(on != 0); });
 
 bool page_ready() { return js_page_ready() != 0; }
@@ -78,6 +86,17 @@ void page_paused(bool paused, bool by_touch) {
 void page_sides(int sides) { js_page_sides(sides); }
 void page_sound(bool on) { js_page_sound(on ? 1 : 0); }
 void page_ended() { js_page_ended(); }
+void page_room(const char* server, const char* code) { js_page_room(server, code); }
+std::string page_remembered_server() {
+    char* text = js_page_remembered_server();
+    if (text == nullptr) {
+        return std::string();
+    }
+    const std::string kept(text);
+    std::free(text);
+    return kept;
+}
+void page_remember_server(const char* address) { js_page_remember_server(address); }
 void page_vibration(bool on) { js_page_vibration(on ? 1 : 0); }
 
 void show_message_box(const char* title, const char* text) {

@@ -44,6 +44,11 @@ void page_sides(int sides);
 void page_vibration(bool on);
 // The page's Sound toggle shows whether sound is on.
 void page_sound(bool on);
+// The room the player opened, shown beside the picture with a link that
+// joins it ("" once left); the last server played on, kept by the page.
+void page_room(const char* server, const char* code);
+std::string page_remembered_server();
+void page_remember_server(const char* address);
 // The canvas goes black and the page offers to play again.
 void page_ended();
 

@@ -1,9 +1,10 @@
 // The page around the game: it starts the game and starts it again, shows
 // its picture (canvas.js) laid out with the on-screen controls and the line
 // under them (layout.js), passes on touches (touch.js), game pads (pads.js),
-// the back button (history.js) and the pauses of a page hidden or left
-// (focus.js), shakes a phone (haptics.js), shows the touch help, and hands
-// out the results log, which storage.js keeps.
+// the back button (history.js), the pauses of a page hidden or left
+// (focus.js) and the game online (online.js), shakes a phone (haptics.js),
+// shows the touch help, and hands out the results log, which storage.js
+// keeps.
 var brixelPage = (function () {
   var note = document.getElementById("note");
   var end = document.getElementById("end");
@@ -15,6 +16,7 @@ var brixelPage = (function () {
   var helpLink = document.getElementById("helplink");
   var resultsPath = "/home/web_user/Results.txt";
   var game = null; // the running game's module, null once it has ended
+  var offerAgain = false; // Enter plays again: the game has ended
   var current = function () {
     return game;
   };
@@ -49,6 +51,17 @@ var brixelPage = (function () {
     current,
   );
   var pads = brixelPads(current);
+  var online = brixelOnline(
+    current,
+    function () {
+      layout.layout();
+    },
+    function (text) {
+      if (notice.textContent === text) {
+        say("");
+      }
+    },
+  );
   var pausing = brixelFocus(current);
   var haptics = brixelHaptics();
   var frameAsked = false;
@@ -146,12 +159,14 @@ var brixelPage = (function () {
     if (game !== null) {
       return;
     }
+    offerAgain = false;
     end.hidden = true;
     say("");
     start();
   }
 
-  function start() {
+  // prepare, if given, readies a game of another kind (a replay) first.
+  function start(prepare) {
     var settings = {
       print: function (text) {
         console.log(text);
@@ -166,7 +181,11 @@ var brixelPage = (function () {
       },
     };
     // Where the page's tools, and anyone curious, find the running game.
-    window.Module = settings;
+    if (prepare) {
+      prepare(settings);
+    } else {
+      window.Module = settings;
+    }
     createBrixel(settings);
   }
 
@@ -221,7 +240,9 @@ var brixelPage = (function () {
   window.addEventListener("keyup", followCapsLock);
   window.addEventListener("keydown", function (event) {
     followCapsLock(event);
-    if (game === null && event.key === "Enter" && document.activeElement !== document.getElementById("download")) {
+    // Enter on a link or button of the line under the picture is theirs.
+    var onBar = document.getElementById("bar").contains(document.activeElement);
+    if (offerAgain && event.key === "Enter" && !onBar) {
       event.preventDefault();
       playAgain();
     }
@@ -235,9 +256,13 @@ var brixelPage = (function () {
   return {
     start: start,
     ready: canvases[0].ready,
+    current: current,
     opened: function (module) {
       game = module;
       frameAsked = false;
+      offerAgain = false;
+      window.Module = module;
+      end.hidden = true;
       offerKeyButtons(true);
       pads.forget();
       layout.opened();
@@ -247,6 +272,7 @@ var brixelPage = (function () {
         game._brixel_set_sound(1);
       }
       pausing.opened();
+      online.opened();
     },
     picture: function (view, heap, at, w, h, x, y) {
       canvases[view].picture(heap, at, w, h);
@@ -295,9 +321,12 @@ var brixelPage = (function () {
     // The settings' vibration of the on-screen controls.
     vibration: touch.vibration,
     sides: layout.sides,
+    // The game online's part of the page (online.js), for the game.
+    online: online,
     ended: function () {
       game = null;
       offerKeyButtons(false);
+      online.ended();
       canvases.forEach(function (c) {
         c.clear();
       });
@@ -309,7 +338,14 @@ var brixelPage = (function () {
       pads.follow();
       layout.layout();
       end.hidden = false;
-      again.focus();
+      // Once the key that ended the game is done with, which the game sees
+      // first: its Enter would play again at once.
+      setTimeout(function () {
+        if (game === null) {
+          offerAgain = true;
+          again.focus();
+        }
+      }, 0);
     },
   };
 })();

@@ -509,6 +509,15 @@ var brixelStorage = (function () {
   return {
     loadFolder: folders.loadFolder,
     keepFolder: folders.keepFolder,
+    // For what the page keeps beside the log in this layout (replays.js).
+    own: {
+      layout: layout,
+      transact: transact,
+      isOwn: isOwn,
+      laterLayout: laterLayout,
+      bytesOf: bytesOf,
+      reason: reason,
+    },
 
     // Loads the stored log into a new game's copy at path in its file system
     // fs, followed by the records the page holds. Resolves with what the

@@ -25,6 +25,7 @@
 #include "platform/settings_file.h"
 #include "screen.h"
 #include "video.h"
+#include "websocket.h"
 
 namespace platform {
 
@@ -54,6 +55,7 @@ const long long KeyFollowUs = 100000;
 const long long KeyFollowEveryUs = 4000;
 // Longest single wait for a key: the wait ends on a key anyway.
 const long long KeyWaitUs = 60LL * 1000000;
+const long long LinkLookEveryUs = 10000;
 
 class WindowHost : public Host, public PauseFace {
 public:
@@ -199,6 +201,13 @@ public:
 
     std::string replay_folder() override { return desktop_replay_folder(); }
 
+    ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
+        (void)why;
+        return create_websocket_link(address, ca_file);
+    }
+    std::string remembered_server() override { return desktop_remembered_server(); }
+    void remember_server(const std::string& address) override { desktop_remember_server(address); }
+
     void icon_changed() override {
         const WindowSettings& settings = device().window;
         if (window == nullptr || settings.icon.empty()) {
@@ -224,6 +233,11 @@ public:
     void play_sound(SoundEvent event) override { audio.play(event); }
 
 private:
+    static bool link_news() {
+        ServerLink* link = device().link;
+        return link != nullptr && link->take_news();
+    }
+
     bool fail(std::string* error) {
         *error = SDL_GetError();
         if (window != nullptr) {
@@ -277,6 +291,7 @@ private:
     // anyway waits for that (a game stepping every hundredth then shows
     // every other step, at one wake-up a step).
     void wait_events(long long deadline_us, bool ends_on_key) {
+        bool news = false;
         for (;;) {
             check_signal();
             show_notes();  // the game may have set one since
@@ -293,6 +308,7 @@ private:
                 wait = std::max(0LL, std::min(wait, repeat_due - now));
             }
             gather_events(wait);
+            news = link_news() || news;
             after_events();
             players.follow_maps();
             repeat.emit_due(now_us());
@@ -303,7 +319,7 @@ private:
                 pads_open = true;
                 pads.open();
             }
-            if (over || now_us() >= deadline_us || (ends_on_key && !device().keys.empty())) {
+            if (over || now_us() >= deadline_us || (ends_on_key && (news || !device().keys.empty()))) {
                 return;
             }
         }
@@ -316,6 +332,11 @@ private:
     void gather_events(long long wait_us) {
         if (display_fd < 0) {
             SDL_Event ev;
+            // Without the display's descriptor the link's cannot be watched
+            // beside it: it is looked at often instead.
+            if (device().link != nullptr) {
+                wait_us = std::min(wait_us, LinkLookEveryUs);
+            }
             if (SDL_WaitEventTimeout(&ev, static_cast<int>((wait_us + 999) / 1000)) != 0) {
                 handle(ev);
                 handle_queued();
@@ -329,17 +350,19 @@ private:
         bool pump = now_us() - last_pump_us >= every || events_waiting();
         if (!pump) {
             const long long wait = std::max(0LL, std::min(wait_us, last_pump_us + every - now_us()));
-            struct pollfd p[2];
+            // A descriptor of -1 is left out by ppoll.
+            struct pollfd p[3];
             p[0].fd = display_fd;
-            p[0].events = POLLIN;
-            p[0].revents = 0;
             p[1].fd = signal_pipe[0];
-            p[1].events = POLLIN;
-            p[1].revents = 0;
+            p[2].fd = device().link != nullptr ? device().link->wake_fd() : -1;
+            for (struct pollfd& each : p) {
+                each.events = POLLIN;
+                each.revents = 0;
+            }
             struct timespec t;
             t.tv_sec = wait / 1000000;
             t.tv_nsec = wait % 1000000 * 1000;
-            const int ready = ::ppoll(p, signal_pipe[0] >= 0 ? 2 : 1, &t, nullptr);
+            const int ready = ::ppoll(p, 3, &t, nullptr);
             if (ready > 0 && (p[1].revents & POLLIN) != 0) {
                 char bytes[16];
                 while (read(signal_pipe[0], bytes, sizeof(bytes)) > 0) {
@@ -461,6 +484,7 @@ private:
         state.caps_lock = caps_lock;
         state.log_locked = append_waits();
         state.results = device().results_note;
+        state.online = device().online_note;
         if (state != shown_notes) {
             shown_notes = state;
             screen.set_notes(state);
