@@ -238,6 +238,24 @@ TEST(ProgramTaps, TheResultsAndThePagesGoOnWithATap) {
     EXPECT_TRUE(is_empty(settings->own) && settings->taps.empty());
 }
 
+// The game online's form, and the page of a server not reached, which a
+// tap leaves.
+TEST(ProgramTaps, TheGameOnlinesFormIsShownWholeAndItsProblemGoesOnWithATap) {
+    platform::HeadlessTwin twin;
+    twin.keys(std::string("\0>", 2), 500);  // F4
+    twin.keys("ws://127.0.0.1:9\r", 300);
+    twin.tap(300, 200, 500);  // leaves the problem's page
+    twin.keys("q", 500);
+    EXPECT_EQ(BrixelMain(), 0);
+    EXPECT_TRUE(twin.script_done());
+    EXPECT_FALSE(twin.ran_dry());
+    using namespace platform;
+    EXPECT_EQ(Kinds(twin), std::vector<ScreenKind>({ScreenMenu, ScreenOnline, ScreenPage, ScreenMenu}));
+    const ScreenParts* form = First(twin, ScreenOnline);
+    ASSERT_NE(form, nullptr);
+    EXPECT_TRUE(is_empty(form->own) && form->taps.empty());
+}
+
 // A phone shakes for the player's own pieces and rows, sound on or off,
 // never for the computer's, which are heard, nor the demonstration's.
 TEST(FeltSounds, ThePlayersOwnAreFeltTheComputersOnlyHeard) {

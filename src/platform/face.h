@@ -68,6 +68,7 @@ enum ScreenKind {
     ScreenResults,
     ScreenPage,  // the key guide, the credits or the best results
     ScreenSettings,
+    ScreenOnline,  // the game online's forms and waits
     ScreenKindCount
 };
 

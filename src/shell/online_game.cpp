@@ -13,6 +13,7 @@
 #include "shell/gamescreen.h"
 #include "shell/online.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 #include "shell/streamed_player.h"
 
 using platform::StreamEvent;
@@ -58,6 +59,7 @@ public:
         for (int i = 0; i < 2; i++) {
             fields[i] = new StreamedPlayer(room->start, FieldX[i], 50);
         }
+        SetScreenOneHuman(fields[mine]->player(), &fields[theirs]->player());
     }
 
     ~OnlineGame() {

@@ -95,6 +95,12 @@ void SetScreenSettings() {
     platform::set_screen(s);
 }
 
+void SetScreenOnline() {
+    ScreenParts s;
+    s.kind = platform::ScreenOnline;
+    platform::set_screen(s);
+}
+
 void SetScreenAnyKey(platform::ScreenKind kind) {
     ScreenParts s;
     s.kind = kind;

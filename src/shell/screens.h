@@ -14,6 +14,8 @@
 //   Game Over     whole
 //   results, page whole; a tap goes on (Enter)
 //   settings      whole; taps choose nothing
+//   online        its forms and waits whole, no taps; its game as one
+//                 human's against the friend's
 #pragma once
 
 #include <string>
@@ -35,6 +37,7 @@ void SetScreenOneHuman(const CPlayer& human, const CPlayer* computer);
 void SetScreenTwoHumans();
 void SetScreenGameOver();
 void SetScreenSettings();
+void SetScreenOnline();
 // The results, or a page (kind): any tap goes on.
 void SetScreenAnyKey(platform::ScreenKind kind);
 
