@@ -143,10 +143,15 @@ var brixelPage = (function () {
       say("No game has been recorded yet.");
       return;
     }
+    saveFile("Results.txt", bytes);
+  }
+
+  // Hands bytes to the browser as a download of that name.
+  function saveFile(name, bytes) {
     var url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
     var link = document.createElement("a");
     link.href = url;
-    link.download = "Results.txt";
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
@@ -255,6 +260,7 @@ var brixelPage = (function () {
 
   return {
     start: start,
+    saveFile: saveFile,
     ready: canvases[0].ready,
     current: current,
     opened: function (module) {

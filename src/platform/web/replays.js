@@ -134,19 +134,6 @@ var brixelReplays = (function () {
     return found === null || (last !== null && last.name > found.name) ? last : found;
   }
 
-  function save(name, bytes) {
-    var url = URL.createObjectURL(new Blob([bytes], { type: "text/plain" }));
-    var link = document.createElement("a");
-    link.href = url;
-    link.download = name;
-    document.body.appendChild(link);
-    link.click();
-    link.remove();
-    setTimeout(function () {
-      URL.revokeObjectURL(url);
-    }, 60000);
-  }
-
   // Clicked, a control gives the keys back to the game (Space would press
   // it again); reached by the keyboard, it keeps the focus.
   function giveKeysBack(control) {
@@ -166,7 +153,7 @@ var brixelReplays = (function () {
       if (found === null) {
         say("No game has been kept as a replay yet.");
       } else {
-        save(found.name, found.bytes);
+        brixelPage.saveFile(found.name, found.bytes);
       }
     });
   });
