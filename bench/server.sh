@@ -102,6 +102,9 @@ measure() {
     echo "server memory:               $((idle_rss / 1024)) MiB idle, $((loaded_rss / 1024)) MiB loaded, $((peak_rss / 1024)) MiB at the end"
     echo "memory per room:             $(((peak_rss - idle_rss) / rooms)) KiB"
     echo "server CPU while measured:   $(((ticks_after - ticks_before) * 100 / hz / seconds)) % of one core"
+    awk '/^rooms/ { if ($12 > l) l = $12; if ($14 > m) m = $14 } END {
+             printf "load timers late, p99:        %.2f ms (the worst process), most %.2f ms\n", l / 1000, m / 1000 }' \
+        "$work"/load-*.txt
     echo "a player's stream:           $((bytes / (2 * rooms) / seconds)) bytes/s at a key every $key_ms ms on average"
     echo "                             $((fast_bytes / 20 / seconds)) bytes/s at the key repeat's 30 keys/s"
 }

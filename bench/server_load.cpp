@@ -1,14 +1,19 @@
 // Load for the room server's bench (bench/server.sh): ROOMS rooms opened
 // and joined on loopback, every player playing a long game at a human pace
 // (a move or a turn every KEYMS on average, its stream said whole and its
-// game shown to the server as a client does, net/protocol.h), from several loopback addresses. For the keys sent during
-// the measured seconds it writes, one line each: how long each took to
-// reach the friend's client (microseconds), and then a summary line:
+// game shown to the server as a client does, net/protocol.h), from several
+// loopback addresses. For the keys sent during the measured seconds it
+// writes, one line each, how long each took to reach the friend's client
+// (microseconds), and then a summary line:
 //
-//   rooms R playing P keys K bytes B seconds S
+//   rooms R playing P keys K bytes B seconds S late99 L latemost M
 //
-// (B: the bytes of the streams sent, with their WebSocket frames).
+// B: the bytes of the streams sent, with their WebSocket frames; L and M:
+// how late this process's own timers fired, p99 and the most
+// (microseconds), which a key's time includes when the load is slow itself.
+//
 //   server_load URL ROOMS RAMP_S MEASURE_S KEYMS FIRST_ADDRESS SEED
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -45,6 +50,9 @@ struct Load {
     Clock::time_point measure_from;
     Clock::time_point measure_until;
     std::vector<long long> latencies;
+    // How late this process's own timers fired (microseconds): a load that
+    // is slow itself shows here, not as the server's relay.
+    std::vector<long long> lateness;
     long long stream_bytes = 0;
     std::mt19937 random;
 };
@@ -176,6 +184,12 @@ private:
         if (over) {
             return;
         }
+        const Clock::time_point woke = Clock::now();
+        if (timed && woke >= load.measure_from && woke < load.measure_until) {
+            load.lateness.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(woke - timer.expiry()).count());
+        }
+        timed = true;
         const int now =
             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count() / 10);
         std::string lines;
@@ -271,6 +285,7 @@ private:
     Clock::time_point began;
     int next_key = 0;
     int last_check;
+    bool timed = false;  // the tick came from the timer
 };
 
 }  // namespace
@@ -336,7 +351,11 @@ int main(int argc, char** argv) {
     for (long long l : load.latencies) {
         std::printf("%lld\n", l);
     }
-    std::printf("rooms %d playing %d keys %zu bytes %lld seconds %.1f\n", rooms, playing, load.latencies.size(),
-                load.stream_bytes, measure);
+    std::sort(load.lateness.begin(), load.lateness.end());
+    const size_t n = load.lateness.size();
+    const long long late99 = n == 0 ? 0 : load.lateness[std::min(n - 1, n * 99 / 100)];
+    const long long late_most = n == 0 ? 0 : load.lateness.back();
+    std::printf("rooms %d playing %d keys %zu bytes %lld seconds %.1f late99 %lld latemost %lld\n", rooms, playing,
+                load.latencies.size(), load.stream_bytes, measure, late99, late_most);
     return 0;
 }

@@ -159,9 +159,30 @@ void Rooms::received(Link* link, const std::string& frame) {
             return;
         }
     }
-    if (room != nullptr && links.count(link) != 0) {
-        advance(room);
+    if (room == nullptr || links.count(link) == 0) {
+        return;
     }
+    // The relays are out; the games can wait for the frames behind this one.
+    if (!host->play_later()) {
+        advance(room);
+    } else if (waiting_play.insert(room).second) {
+        to_play.push_back(room);
+    }
+}
+
+size_t Rooms::play_waiting(size_t count) {
+    while (count > 0 && !to_play.empty()) {
+        Room* room = to_play.front();
+        to_play.pop_front();
+        if (waiting_play.erase(room) != 0) {
+            advance(room);
+            count--;
+        }
+    }
+    if (waiting_play.empty()) {
+        to_play.clear();
+    }
+    return waiting_play.size();
 }
 
 void Rooms::hello(Link* link, LinkState* state, const Message& m) {
@@ -661,6 +682,7 @@ void Rooms::delete_room(Room* room) {
         delete s.game;
     }
     away.erase(room);
+    waiting_play.erase(room);
     auto it = rooms.find(room->code);
     if (it != rooms.end() && it->second == room) {
         rooms.erase(it);

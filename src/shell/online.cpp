@@ -8,6 +8,8 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
+#include "platform/settings.h"
+#include "shell/gamescreen.h"
 #include "shell/online_game.h"
 #include "shell/padmaps.h"
 
@@ -165,12 +167,23 @@ bool AskServerAndCode(std::string* server, std::string* code) {
     }
 }
 
+// Before the game the player's own key to end a game leaves, as Esc does.
+bool LeavesRoom(int input) { return input == Escape || SoloCommand(input) == EndTheGame; }
+
+std::string LeaveKeys() {
+    const int key = platform::current_settings().keys[platform::SideAlone][platform::KeyEndGame];
+    if (platform::matched_byte(key) == Escape) {
+        return "Esc";
+    }
+    return platform::key_label(key) + " or Esc";
+}
+
 void DrawConnecting(const OnlineRoom& room, const std::string& code) {
     clearviewport();
     DrawTitle();
     const std::string doing = code.empty() ? "Opening a room on " : "Joining room " + code + " on ";
     DrawWrapped(doing + room.server + " ...", 150);
-    outtextxy(TextX, 440, "q or Esc: back to the menu");
+    outtextxy(TextX, 440, (LeaveKeys() + ": back to the menu").c_str());
 }
 
 void DrawWaitingRoom(const OnlineRoom& room) {
@@ -188,7 +201,7 @@ void DrawWaitingRoom(const OnlineRoom& room) {
         200);
     y = DrawWrapped("Server: " + room.server, y + 15);
     outtextxy(TextX, y + 30, "Waiting for your friend ...");
-    outtextxy(TextX, 440, "q or Esc: close the room and go back to the menu");
+    outtextxy(TextX, 440, (LeaveKeys() + ": close the room and go back to the menu").c_str());
 }
 
 // Opens a room, or joins room `code`, and waits for the game's start; false,
@@ -209,7 +222,7 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
         platform::nextdue(reading, 100);
         if (kbhit()) {
             const int input = getch();
-            if (input == 'q' || input == Escape) {
+            if (LeavesRoom(input)) {
                 platform::link_close();
                 why->clear();
                 return false;

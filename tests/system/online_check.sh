@@ -266,4 +266,26 @@ keys one q
 sleep 0.5
 keys one q
 ends one
+
+step="the player's own end key"
+# With the key to end a game moved to e, e leaves the waiting room (its
+# line says so) and q there is no more than a letter.
+(cd "$work/one" && XDG_CONFIG_HOME="$work/one/config" "$game" --set alone.end_game=e >/dev/null) ||
+    fail "--set alone.end_game=e was refused"
+start_player one --host "$url"
+room_code one >/dev/null
+sleep 0.3
+shot one "$shots/online-waiting-own-key.png"
+keys one q
+sleep 0.5
+shot one "$work/after-q.png"
+[ "$(compare -metric AE "$shots/online-waiting-own-key.png" "$work/after-q.png" null: 2>&1 || true)" = 0 ] ||
+    fail "q left the waiting room"
+keys one e
+sleep 0.5
+shot one "$work/after-e.png"
+[ "$(compare -metric AE "$work/after-q.png" "$work/after-e.png" null: 2>&1 || true)" = 0 ] &&
+    fail "e did not leave the waiting room"
+keys one q
+ends one
 echo "online check: passed"
