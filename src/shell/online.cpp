@@ -192,7 +192,7 @@ void DrawWaitingRoom(const OnlineRoom& room) {
     outtextxy(TextX, 110, "Your room's code:");
     setcolor(14);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
-    outtextxy(getmaxx() / 2 - 72, 140, room.code.c_str());
+    outtextxy(getmaxx() / 2 - 72, 140, room.match.code().c_str());
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     setcolor(15);
     int y = DrawWrapped(
@@ -204,18 +204,17 @@ void DrawWaitingRoom(const OnlineRoom& room) {
     outtextxy(TextX, 440, (LeaveKeys() + ": close the room and go back to the menu").c_str());
 }
 
-// Opens a room, or joins room `code`, and waits for the game's start; false,
-// with the reason ("" when the player went back), when there is none.
+// Opens a room, or joins room `code`, and waits for the game's start, which
+// sets up the game's screen; false, with the reason ("" when the player went
+// back), when there is none.
 bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
     UsePadsForOneHuman();
     DrawConnecting(*room, code);
     if (!platform::link_open(room->server, why)) {
         return false;
     }
-    net::Message hello = net::make_message(code.empty() ? net::Open : net::Join);
-    hello.version = net::ProtocolVersion;
-    hello.code = code;
-    platform::link_send(net::format_message(hello));
+    OnlineMatch& match = room->match;
+    platform::link_send(code.empty() ? match.open_message() : match.join_message(code));
     for (;;) {
         platform::time reading;
         platform::gettime(&reading);
@@ -238,34 +237,30 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
                 *why = "the server sent what is no message: " + *why;
                 return false;
             }
-            for (size_t i = 0; i < lines.size(); i++) {
-                net::Message m;
-                if (!net::parse_message(lines[i], &m, why)) {
-                    continue;
-                }
-                if (m.kind == net::Room) {
-                    room->code = m.code;
-                    room->seat = m.seat;
-                    room->token = m.token;
-                    platform::remember_server(room->server);
-                    if (m.seat == 1) {
-                        std::printf("Room code: %s\n", m.code.c_str());
-                        std::fflush(stdout);
-                        platform::show_room(room->server, m.code);
-                        DrawWaitingRoom(*room);
-                    }
-                } else if (m.kind == net::Start) {
-                    room->start = m.start;
+            for (const std::string& line : lines) {
+                const OnlineMatch::Phase before = match.phase();
+                if (line.compare(0, 6, "start ") == 0 && before == OnlineMatch::Waiting) {
+                    SetUpOnlineScreen();
                     room->started = platform::clock_now();
-                    for (size_t j = i + 1; j < lines.size(); j++) {
-                        room->lines.push_back(lines[j]);
-                    }
-                    return true;
-                } else if (m.kind == net::Error) {
+                }
+                match.receive_line(line);
+                if (match.phase() == OnlineMatch::Failed) {
                     platform::link_close();
-                    *why = "the server says: " + m.text;
+                    *why = match.failure();
                     return false;
                 }
+                if (before == OnlineMatch::Asking && match.phase() == OnlineMatch::Waiting) {
+                    platform::remember_server(room->server);
+                    if (match.seat() == 1) {
+                        std::printf("Room code: %s\n", match.code().c_str());
+                        std::fflush(stdout);
+                        platform::show_room(room->server, match.code());
+                        DrawWaitingRoom(*room);
+                    }
+                }
+            }
+            if (match.phase() == OnlineMatch::Playing || match.phase() == OnlineMatch::Over) {
+                return true;
             }
         }
         if (state == platform::LinkClosed) {
@@ -308,8 +303,6 @@ void PlayOnline() {
     }
     OnlineRoom room;
     room.server = server;
-    room.seat = code.empty() ? 1 : 2;
-    room.start = 0;
     room.started = 0;
     std::string why;
     const bool entered = EnterRoom(&room, net::code_as_typed(code), &why);
@@ -322,7 +315,6 @@ void PlayOnline() {
         clearviewport();
         return;
     }
-    clearviewport();
     PlayOnlineGame(&room);
     platform::show_room("", "");
 }
