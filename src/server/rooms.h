@@ -156,6 +156,7 @@ private:
     void open_room(Link* link, LinkState* state);
     void join_room(Link* link, LinkState* state, const net::Message& m);
     void come_back(Link* link, LinkState* state, const net::Message& m);
+    Room* named_room(Link* link, const net::Message& m, const std::string& none);
     bool wrong_code(Link* link);
     void start_game(Room* room);
     bool stream_message(Link* link, LinkState* state, const net::Message& m, std::string* why);

@@ -272,7 +272,7 @@ step="the player's own end key"
 # line says so) and q there is no more than a letter.
 (cd "$work/one" && XDG_CONFIG_HOME="$work/one/config" "$game" --set alone.end_game=e >/dev/null) ||
     fail "--set alone.end_game=e was refused"
-start_player one --host "$url"
+start_player one --host "$secure" --ca-file "$work/cert.pem"
 room_code one >/dev/null
 sleep 0.3
 shot one "$shots/online-waiting-own-key.png"
