@@ -14,9 +14,12 @@ namespace {
 // a game loop makes then, as a stream's "t" says, rather than every step
 // that fell due meanwhile.
 const int LateSlack = 20;
-// Hundredths between two messages saying how far the stream is whole,
-// while the field makes no pass to tell of, and between two checks.
-const int ThroughEvery = 10;
+// Hundredths between two messages saying how far the stream is whole while
+// the field makes no pass to tell of, which is also when a check goes: the
+// friend's field needs word only of the passes, the end of the game comes
+// from a pass or a key, and a server with thousands of rooms relays every
+// line.
+const int ThroughEvery = 100;
 const int CheckEvery = 100;
 
 }  // namespace
@@ -382,7 +385,11 @@ void OnlineMatch::write_stream(int now) {
     }
     const int through = me->through();
     const bool passed = me->last_pass() > sent_pass;
-    if (through <= sent_through || !(stage == Over || passed || me->over() || now - sent_at >= ThroughEvery)) {
+    // Once the friend's game is over, the game ends as soon as both know
+    // this stream is whole that far.
+    const bool friend_over = fields[2 - own_seat]->over();
+    if (through <= sent_through ||
+        !(stage == Over || passed || me->over() || friend_over || now - sent_at >= ThroughEvery)) {
         return;
     }
     // A check tells of the field after its passes through `through` only:
