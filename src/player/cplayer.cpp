@@ -75,6 +75,15 @@ static void EraseAt(const CPiece& piece, const CPlayer& p, int column, int row) 
     p.PlayField.NotePiece(piece, column, row, false);
 }
 
+// The falling piece moved or turned: erased where the new one does not
+// cover it, then drawn, the picture as erasing and drawing it whole leaves.
+static void MoveAt(const CPiece& was, int column, int row, const CPlayer& p) {
+    was.ErasePieceUnder(PieceScreenX(p, column), PieceScreenY(p, row), p.CurPiece, PieceScreenX(p, p.PieceX),
+                        PieceScreenY(p, p.PieceY));
+    p.PlayField.NotePiece(was, column, row, false);
+    DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
+}
+
 void CPlayer::InitData() {
     PieceX = 4;
     PieceY = 0;
@@ -160,8 +169,7 @@ static void TakeNextShape(CPlayer& p) {
 static void Shift(CPlayer& p, int dx) {
     p.PieceX = static_cast<int16_t>(p.PieceX + dx);
     if (Fits(p)) {
-        EraseAt(p.CurPiece, p, p.PieceX - dx, p.PieceY);
-        DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
+        MoveAt(p.CurPiece, p.PieceX - dx, p.PieceY, p);
     } else {
         p.PieceX = static_cast<int16_t>(p.PieceX - dx);
     }
@@ -171,8 +179,7 @@ static void Turn(CPlayer& p, int direction) {
     const CPiece before = p.CurPiece;
     p.CurPiece.RotatePiece(direction);
     if (Fits(p)) {
-        EraseAt(before, p, p.PieceX, p.PieceY);
-        DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
+        MoveAt(before, p.PieceX, p.PieceY, p);
     } else {
         p.CurPiece.RotatePiece(!direction);
     }
@@ -182,8 +189,7 @@ static void Turn(CPlayer& p, int direction) {
 static int StepDown(CPlayer& p) {
     p.PieceY++;
     if (Fits(p)) {
-        EraseAt(p.CurPiece, p, p.PieceX, p.PieceY - 1);
-        DrawAt(p.CurPiece, p, p.PieceX, p.PieceY);
+        MoveAt(p.CurPiece, p.PieceX, p.PieceY - 1, p);
         return 1;
     }
     p.PieceY--;

@@ -94,3 +94,22 @@ void CPiece::ErasePiece(int x, int y) const {
         }
     }
 }
+
+// A cell's box is painted whole by whichever cell is drawn there last, so
+// one that the next piece covers needs no erasing first.
+void CPiece::ErasePieceUnder(int x, int y, const CPiece& next, int nx, int ny) const {
+    for (int c = 0; c < 4; c++) {
+        for (int r = 0; r < 4; r++) {
+            if (Piece[c][r] == 0) {
+                continue;
+            }
+            const int dx = x + 16 * c - nx, dy = y + 20 * r - ny;
+            const int nc = dx / 16, nr = dy / 20;
+            const bool covered =
+                dx >= 0 && dy >= 0 && dx % 16 == 0 && dy % 20 == 0 && nc < 4 && nr < 4 && next.Piece[nc][nr] != 0;
+            if (!covered) {
+                DrawBlock(x + 16 * c, y + 20 * r, 0, 0);
+            }
+        }
+    }
+}

@@ -30,6 +30,9 @@ public:
     // Draws / blanks the filled cells with the grid's top-left cell at (x, y).
     void DrawPiece(int x, int y) const;
     void ErasePiece(int x, int y) const;
+    // Erases the cells at (x, y) that next, drawn at (nx, ny) right after,
+    // paints over whole anyway: the picture ends as erasing them all would.
+    void ErasePieceUnder(int x, int y, const CPiece& next, int nx, int ny) const;
 
     int16_t Piece[4][4];
     int16_t pcnum;
