@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "device.h"
+#include "link.h"
 #include "signals.h"
 
 namespace platform {
@@ -62,6 +63,8 @@ public:
         return face->persist_replay(path, error);
     }
     long long clock_hundredths() override { return clock; }
+    virtual void link_frame(const std::string& frame) { (void)frame; }
+    virtual void link_state(int state) { (void)state; }
 
     Host* face;
 
@@ -113,6 +116,36 @@ public:
         face->pause(milliseconds);
         clock = std::max(clock, face->clock_hundredths());
         waited = true;
+    }
+
+    void link_frame(const std::string& frame) override {
+        size_t from = 0;
+        while (from < frame.size()) {
+            size_t end = frame.find('\n', from);
+            if (end == std::string::npos) {
+                end = frame.size();
+            }
+            if (end > from && stream.link.size() < MaxStreamEvents) {
+                LinkLine l;
+                l.kind = LinkLine::Received;
+                l.at = static_cast<int>(clock - start);
+                l.state = 0;
+                l.text = frame.substr(from, std::min<size_t>(end - from, MaxLinkLineBytes));
+                stream.link.push_back(l);
+            }
+            from = end + 1;
+        }
+    }
+    void link_state(int state) override {
+        if (state == last_state || stream.link.size() >= MaxStreamEvents) {
+            return;
+        }
+        last_state = state;
+        LinkLine l;
+        l.kind = LinkLine::State;
+        l.at = static_cast<int>(clock - start);
+        l.state = state;
+        stream.link.push_back(l);
     }
 
     StreamEnd finish(KeyStream* recorded, std::string* why) {
@@ -176,6 +209,8 @@ private:
     long long start;
     // The clock of the last pass without a key since the last event, or -1.
     long long last_quiet;
+    // A game begins with its link open, if it has one.
+    int last_state = LinkOpen;
     bool too_long;
     bool waited;
 };
@@ -232,6 +267,33 @@ public:
         if (next != stream.events.size() || clock != base + stream.end) {
             astray(clock);
         }
+    }
+
+    // The frame of the lines received in this pass, or false for none.
+    bool link_frame_now(std::string* frame) {
+        frame->clear();
+        while (next_link < stream.link.size() && base + stream.link[next_link].at <= clock) {
+            const LinkLine& l = stream.link[next_link];
+            if (l.kind == LinkLine::State) {
+                if (!frame->empty()) {
+                    break;
+                }
+                state = l.state;
+            } else {
+                *frame += l.text + "\n";
+            }
+            next_link++;
+        }
+        return !frame->empty();
+    }
+    int link_state_now() {
+        // A change of state comes after the frames before it.
+        while (next_link < stream.link.size() && stream.link[next_link].kind == LinkLine::State &&
+               base + stream.link[next_link].at <= clock) {
+            state = stream.link[next_link].state;
+            next_link++;
+        }
+        return state;
     }
 
 private:
@@ -293,6 +355,8 @@ private:
     std::string name;
     long long base;
     size_t next;
+    size_t next_link = 0;
+    int state = LinkOpen;
     long long face_start;
     long long held;
     int quick;
@@ -531,6 +595,38 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
     }
     unlink(temp.c_str());
     return kept && remove_oldest(folder, error) && dev.host->persist_replay(*path, error);
+}
+
+namespace {
+
+StreamHost* running_stream() {
+    Device& dev = device();
+    return dev.stream_running ? static_cast<StreamHost*>(dev.stream_host) : nullptr;
+}
+
+}  // namespace
+
+bool link_played_back() {
+    StreamHost* host = running_stream();
+    return host != nullptr && host->playing_back();
+}
+
+bool played_link_frame(std::string* frame) { return static_cast<Player*>(running_stream())->link_frame_now(frame); }
+
+int played_link_state() { return static_cast<Player*>(running_stream())->link_state_now(); }
+
+void note_link_frame(const std::string& frame) {
+    StreamHost* host = running_stream();
+    if (host != nullptr) {
+        host->link_frame(frame);
+    }
+}
+
+void note_link_state(int state) {
+    StreamHost* host = running_stream();
+    if (host != nullptr) {
+        host->link_state(state);
+    }
 }
 
 bool recording_game() {

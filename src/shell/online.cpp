@@ -12,6 +12,7 @@
 #include "shell/gamescreen.h"
 #include "shell/online_game.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 
 namespace {
 
@@ -204,6 +205,17 @@ void DrawWaitingRoom(const OnlineRoom& room) {
     outtextxy(TextX, 440, (LeaveKeys() + ": close the room and go back to the menu").c_str());
 }
 
+// The game's screen, its stream and its clock begin as "start" comes.
+void BeginOnlineGame(OnlineRoom* room, const std::string& start) {
+    net::Message m;
+    std::string why;
+    net::parse_message(start, &m, &why);
+    SetUpOnlineScreen();
+    StartOnlineStream(room->match.seat(), m.start);
+    room->started = platform::clock_now();
+    room->match.receive_line(start);
+}
+
 // Opens a room, or joins room `code`, and waits for the game's start, which
 // sets up the game's screen; false, with the reason ("" when the player went
 // back), when there is none.
@@ -237,11 +249,20 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
                 *why = "the server sent what is no message: " + *why;
                 return false;
             }
-            for (const std::string& line : lines) {
+            for (size_t i = 0; i < lines.size(); i++) {
+                const std::string& line = lines[i];
                 const OnlineMatch::Phase before = match.phase();
-                if (line.compare(0, 6, "start ") == 0 && before == OnlineMatch::Waiting) {
-                    SetUpOnlineScreen();
-                    room->started = platform::clock_now();
+                net::Message m;
+                std::string unread;
+                if (before == OnlineMatch::Waiting && net::parse_message(line, &m, &unread) && m.kind == net::Start) {
+                    BeginOnlineGame(room, line);
+                    // The rest is the game's, read (and kept) in its passes.
+                    std::string rest;
+                    for (size_t j = i + 1; j < lines.size(); j++) {
+                        rest += lines[j] + "\n";
+                    }
+                    platform::link_unread(rest);
+                    return true;
                 }
                 match.receive_line(line);
                 if (match.phase() == OnlineMatch::Failed) {
@@ -258,9 +279,6 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
                         DrawWaitingRoom(*room);
                     }
                 }
-            }
-            if (match.phase() == OnlineMatch::Playing || match.phase() == OnlineMatch::Over) {
-                return true;
             }
         }
         if (state == platform::LinkClosed) {
@@ -315,6 +333,24 @@ void PlayOnline() {
         clearviewport();
         return;
     }
+    PlayOnlineGame(&room);
+    platform::show_room("", "");
+}
+
+void ReplayOnlineGame(int seat, int start) {
+    OnlineRoom room;
+    room.server = "ws://replay";
+    room.started = 0;
+    // The room as the server gave it; its code and token go nowhere.
+    net::Message r = net::make_message(net::Room);
+    r.code = "REPLAY";
+    r.seat = seat;
+    r.token = std::string(net::TokenDigits, '0');
+    room.match.receive_line(net::format_message(r).substr(0, net::format_message(r).size() - 1));
+    net::Message s = net::make_message(net::Start);
+    s.start = start;
+    const std::string line = net::format_message(s);
+    BeginOnlineGame(&room, line.substr(0, line.size() - 1));
     PlayOnlineGame(&room);
     platform::show_room("", "");
 }

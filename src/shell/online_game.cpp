@@ -9,6 +9,7 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
+#include "platform/replay.h"
 #include "shell/gamescreen.h"
 #include "shell/online.h"
 #include "shell/padmaps.h"
@@ -189,6 +190,10 @@ bool PlayOnlineGame(OnlineRoom* room) {
     platform::show_room("", "");
     OnlineGame game(room);
     if (!game.play()) {
+        // A game that could not end is no replay.
+        platform::KeyStream unfinished;
+        std::string ignored;
+        platform::end_stream(&unfinished, &ignored);
         const std::string why = game.why_failed();
         platform::link_close();
         platform::set_online_note("");
