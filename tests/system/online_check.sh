@@ -160,6 +160,33 @@ grep -q "the game ended at" "$work/server.log" || fail "the server did not see t
 quit_player one
 quit_player two
 
+step="the game's replays"
+# Each machine kept its game, the server's lines with it; played again with
+# no server, each shows its own results screen again, and logs nothing.
+for name in one two; do
+    mapfile -t kept < <(ls "$work/$name/data/brixel-ai/replays" 2>/dev/null)
+    [ "${#kept[@]}" -eq 1 ] || fail "$name kept ${#kept[@]} replays: ${kept[*]}"
+    replay="$work/$name/data/brixel-ai/replays/${kept[0]}"
+    case "${kept[0]}" in *-online.replay) ;; *) fail "$name's replay is named ${kept[0]}" ;; esac
+    [ "$(sed -n 1p "$replay")" = "brixel-ai replay 2" ] && sed -n 2p "$replay" | grep -Eq '^game online [12] [0-9]+$' ||
+        fail "$name's replay begins: $(head -2 "$replay")"
+    cp "$work/$name/Results.txt" "$work/$name-log"
+    start_player "$name" --replay "$replay"
+    same=""
+    for _ in $(seq 120); do
+        sleep 0.5
+        shot "$name" "$work/replayed.png"
+        if [ "$(compare -metric AE "$work/replayed.png" "$shots/online-results-$name.png" null: 2>&1 || true)" = 0 ]; then
+            same=yes
+            break
+        fi
+    done
+    [ -n "$same" ] || fail "$name's replay did not end on its results screen"
+    keys "$name" Return
+    ends "$name"
+    cmp -s "$work/$name/Results.txt" "$work/$name-log" || fail "$name's replay logged its results again"
+done
+
 step="a friend killed"
 # A friend killed mid-game: the other plays on, sees the friend away, and
 # its game ends within 20 s, recorded.
