@@ -131,6 +131,7 @@ public:
                 l.at = static_cast<int>(clock - start);
                 l.state = 0;
                 l.text = frame.substr(from, std::min<size_t>(end - from, MaxLinkLineBytes));
+                l.after = static_cast<int>(stream.events.size());
                 stream.link.push_back(l);
             }
             from = end + 1;
@@ -145,6 +146,7 @@ public:
         l.kind = LinkLine::State;
         l.at = static_cast<int>(clock - start);
         l.state = state;
+        l.after = static_cast<int>(stream.events.size());
         stream.link.push_back(l);
     }
 
@@ -155,6 +157,9 @@ public:
                 break;
             }
             stream.events.pop_back();
+        }
+        for (LinkLine& l : stream.link) {
+            l.after = std::min(l.after, static_cast<int>(stream.events.size()));
         }
         stream.end = static_cast<int>(std::min<long long>(clock - start, MaxStreamHundredths));
         if (too_long || clock - start > MaxStreamHundredths) {
@@ -269,10 +274,16 @@ public:
         }
     }
 
+    // A link line is the pass's that has read the events before it.
+    bool link_line_due() const {
+        return next_link < stream.link.size() && base + stream.link[next_link].at <= clock &&
+               static_cast<size_t>(stream.link[next_link].after) <= next;
+    }
+
     // The frame of the lines received in this pass, or false for none.
     bool link_frame_now(std::string* frame) {
         frame->clear();
-        while (next_link < stream.link.size() && base + stream.link[next_link].at <= clock) {
+        while (link_line_due()) {
             const LinkLine& l = stream.link[next_link];
             if (l.kind == LinkLine::State) {
                 if (!frame->empty()) {
@@ -288,8 +299,7 @@ public:
     }
     int link_state_now() {
         // A change of state comes after the frames before it.
-        while (next_link < stream.link.size() && stream.link[next_link].kind == LinkLine::State &&
-               base + stream.link[next_link].at <= clock) {
+        while (link_line_due() && stream.link[next_link].kind == LinkLine::State) {
             state = stream.link[next_link].state;
             next_link++;
         }

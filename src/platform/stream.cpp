@@ -243,6 +243,7 @@ private:
             say_too_large(why);
             return false;
         }
+        l.after = static_cast<int>(events.size());
         link.push_back(l);
         last_link = l.at;
         return true;
@@ -386,11 +387,11 @@ std::string stream_text(const KeyStream& stream) {
                   start / 100 % 60, start % 100);
     text += clock;
     size_t l = 0;
-    for (const StreamEvent& e : stream.events) {
-        for (; l < stream.link.size() && stream.link[l].at < e.at; l++) {
+    for (size_t i = 0; i < stream.events.size(); i++) {
+        for (; l < stream.link.size() && static_cast<size_t>(stream.link[l].after) <= i; l++) {
             append_link(&text, stream.link[l]);
         }
-        append_event(&text, e);
+        append_event(&text, stream.events[i]);
     }
     for (; l < stream.link.size(); l++) {
         append_link(&text, stream.link[l]);

@@ -28,12 +28,14 @@
 //   l AT STATE the link's state (link.h's LinkState, 0 to 3) as the pass at
 //              AT found it changed
 //
-// Those times never go back either. The text of a stream, one line each:
+// Those times never go back either, and a link line stands after the
+// events the game had read when it found it. The text of a stream, one line
+// each:
 //
 //   brixel-ai replay 1         (2 for a stream with its link's lines)
 //   game MODE [NUMBER]...      the game, as the shell names it
 //   start HH:MM:SS.CC          the clock at the game's start
-//   ...events and link lines, in the order of their times...
+//   ...events and link lines, in the order the game met them...
 //   end AT EVENTS [LINES]      the clock at the game's last pass; the count
 //                              of events (and, in version 2, of link
 //                              lines), so a cut file shows
@@ -80,6 +82,9 @@ struct LinkLine {
     int at;
     int state;         // State only
     std::string text;  // Received only
+    // How many of the stream's events the game had read by then: a link
+    // line stands after them in the text.
+    int after;
 };
 
 struct KeyStream {
