@@ -24,7 +24,10 @@ server="$(dirname "$game")/brixel-ai-server"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    [ -n "${BRIXEL_SHOTS:-}" ] && cp "$work"/*/err "$work"/server.log "$BRIXEL_SHOTS"/ 2>/dev/null; for n in one two; do [ -n "${BRIXEL_SHOTS:-}" ] && cp "$work/$n/err" "$BRIXEL_SHOTS/err-$n" 2>/dev/null; done
+    if [ -n "${BRIXEL_SHOTS:-}" ]; then
+        cp "$work/server.log" "$BRIXEL_SHOTS/" 2>/dev/null || true
+        for n in one two; do cp "$work/$n/err" "$BRIXEL_SHOTS/err-$n" 2>/dev/null || true; done
+    fi
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
@@ -175,6 +178,7 @@ for name in one two; do
     same=""
     for _ in $(seq 120); do
         sleep 0.5
+        kill -0 "$(eval echo "\$pid_$name")" 2>/dev/null || fail "$name's replay ended: $(cat "$work/$name/err")"
         shot "$name" "$work/replayed.png"
         if [ "$(compare -metric AE "$work/replayed.png" "$shots/online-results-$name.png" null: 2>&1 || true)" = 0 ]; then
             same=yes
