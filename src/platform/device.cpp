@@ -9,6 +9,8 @@
 
 namespace platform {
 
+static_assert(FrameBuffer::TilesX <= 64, "a row of tiles is one word of bits");
+
 const uint32_t Palette[PaletteSize] = {
     0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
     0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF,
@@ -20,6 +22,7 @@ FrameBuffer::FrameBuffer() : any_drawn(false) {
     for (Tile& t : tiles) {
         t.drawn = false;
     }
+    std::memset(drawn_in_row, 0, sizeof(drawn_in_row));
 }
 
 void FrameBuffer::mark(int x, int y) {
@@ -27,6 +30,7 @@ void FrameBuffer::mark(int x, int y) {
     any_drawn = true;
     if (!t.drawn) {
         t.drawn = true;
+        drawn_in_row[y / TileSize] |= 1ull << (x / TileSize);
         t.x0 = t.x1 = static_cast<int16_t>(x);
         t.y0 = t.y1 = static_cast<int16_t>(y);
         return;
@@ -42,6 +46,7 @@ void FrameBuffer::mark_box(int x0, int y0, int x1, int y1) {
     any_drawn = true;
     if (!t.drawn) {
         t.drawn = true;
+        drawn_in_row[y0 / TileSize] |= 1ull << (x0 / TileSize);
         t.x0 = static_cast<int16_t>(x0);
         t.x1 = static_cast<int16_t>(x1);
         t.y0 = static_cast<int16_t>(y0);
@@ -139,6 +144,21 @@ static void set_short(uint8_t* p, int n, uint8_t value) {
     }
 }
 
+// Bytes that are equal already may be copied too.
+static void copy_short(uint8_t* to, const uint8_t* from, int n) {
+    if (n >= 8) {
+        uint64_t a, b;
+        std::memcpy(&a, from, 8);
+        std::memcpy(&b, from + n - 8, 8);
+        std::memcpy(to, &a, 8);
+        std::memcpy(to + n - 8, &b, 8);
+        return;
+    }
+    for (int i = 0; i < n; i++) {
+        to[i] = from[i];
+    }
+}
+
 static bool same_short(const uint8_t* a, const uint8_t* b, int n) {
     if (n >= 8) {
         uint64_t a0, a1, b0, b1;
@@ -225,9 +245,7 @@ bool FrameBuffer::settle_tile(int tx, int ty, Area* changed) {
         while (now[last] == was[last]) {
             last--;
         }
-        for (int x = first; x <= last; x++) {
-            was[x] = now[x];
-        }
+        copy_short(was + t.x0, now + t.x0, width);
         a.x0 = std::min(a.x0, first);
         a.x1 = std::max(a.x1, last);
         a.y0 = std::min(a.y0, y);
@@ -258,12 +276,16 @@ void FrameBuffer::take_changes(std::vector<Area>* changes) {
     }
     any_drawn = false;
     for (int ty = 0; ty < TilesY; ty++) {
+        if (drawn_in_row[ty] == 0) {
+            continue;
+        }
         const size_t row_start = changes->size();
         bool open = false;
         Area run = {0, 0, 0, 0};
-        for (int tx = 0; tx < TilesX; tx++) {
+        for (uint64_t left = drawn_in_row[ty]; left != 0; left &= left - 1) {
+            const int tx = __builtin_ctzll(left);
             Area a;
-            if (!tiles[ty * TilesX + tx].drawn || !settle_tile(tx, ty, &a)) {
+            if (!settle_tile(tx, ty, &a)) {
                 continue;
             }
             if (open && a.x0 == run.x1 + 1 && area_of(joined(run, a)) * 4 <= (area_of(run) + area_of(a)) * 5) {
@@ -276,6 +298,7 @@ void FrameBuffer::take_changes(std::vector<Area>* changes) {
             run = a;
             open = true;
         }
+        drawn_in_row[ty] = 0;
         if (open) {
             changes->push_back(run);
         }

@@ -66,6 +66,9 @@ private:
     uint8_t px[ScreenWidth * ScreenHeight];
     uint8_t shown[ScreenWidth * ScreenHeight];
     Tile tiles[TilesX * TilesY];
+    // Which tiles of each row are drawn, a bit a tile: a take looks only
+    // at those.
+    uint64_t drawn_in_row[TilesY];
     bool any_drawn;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "device.h"
 
@@ -171,14 +172,13 @@ void PictureScale::paint_whole_rows(const uint8_t* row, const uint32_t* plain, u
     const int first = (wx0 + m - 1) / m;  // screen pixels whose whole run lies inside
     const int last = (wx1 + 1) / m - 1;
     if (m == 2 && count == 2 && first <= last) {
+        // Both window pixels of a screen pixel in one store, on both rows.
         uint32_t* o = out + first * 2;
         uint32_t* below = o + stride;
         for (int x = first; x <= last; x++, o += 2, below += 2) {
-            const uint32_t c = plain[row[x]];
-            o[0] = c;
-            o[1] = c;
-            below[0] = c;
-            below[1] = c;
+            const uint64_t c = plain[row[x]] * 0x100000001ull;
+            std::memcpy(o, &c, 8);
+            std::memcpy(below, &c, 8);
         }
     } else {
         for (int wx = std::max(wx0, first * m); wx <= std::min(wx1, last * m + m - 1); wx++) {
