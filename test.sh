@@ -7,7 +7,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 cd "$here"
-jobs="$(nproc)"
+jobs="${JOBS:-$(nproc)}"  # JOBS: build and test jobs at once
 
 scripts/install-deps.sh scripts/packages-game.txt scripts/packages.txt scripts/packages-web.txt scripts/packages-web-test.txt
 if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
@@ -31,10 +31,17 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # whole when it failed, its last line when it passed.
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-lanes="${BRIXEL_CHECK_LANES:-3}"
+# Three at a time, five where the machine has the cores for it.
+lanes="${BRIXEL_CHECK_LANES:-$([ "$jobs" -ge 10 ] && echo 5 || echo 3)}"
 checks=()
 sanitized=()
+# The longest first (each builds or installs something of its own), so
+# that none is left running alone at the end.
+for check in package_check fuzz_viewer fuzz_stream web_check; do
+    [ -e "tests/system/$check.sh" ] && checks+=("tests/system/$check.sh")
+done
 for check in tests/system/*.sh; do
+    case " ${checks[*]} " in *" $check "*) continue ;; esac
     [ -e "$check" ] && checks+=("$check")
 done
 # The real window on the sanitizer build too, also ending on a results log

@@ -10,7 +10,7 @@ set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
 # The page's scripts, one module per concern, go into the page ahead of the
 # game's own script, outside the game's module: they outlive each game.
 # page.js, which puts the others together, comes last.
-set(BRIXEL_WEB_SCRIPTS storage replays canvas layout touch pads history focus online page)
+set(BRIXEL_WEB_SCRIPTS storage replays canvas layout touch pads history focus haptics online page)
 list(TRANSFORM BRIXEL_WEB_SCRIPTS PREPEND "${CMAKE_SOURCE_DIR}/src/platform/web/")
 list(TRANSFORM BRIXEL_WEB_SCRIPTS APPEND ".js")
 set(BRIXEL_WEB_SCRIPT_OPTIONS ${BRIXEL_WEB_SCRIPTS})

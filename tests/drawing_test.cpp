@@ -256,6 +256,16 @@ TEST_F(Drawing, ChangesCoverWhatDiffersFromTheLastTake) {
          },
          [] { clearviewport(); }, 1},
         {"a black screen cleared", [] {}, [] { clearviewport(); }, 0},
+        {"a row past both edges over part of itself",
+         [] {
+             setcolor(14);
+             line(100, 300, 200, 300);
+         },
+         [] {
+             setcolor(14);
+             line(700, 300, -20, 300);
+         },
+         1},
         {"a diagonal", [] {},
          [] {
              setcolor(15);

@@ -84,7 +84,7 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
         {"a key", [](WebInput* in) { in->key_down(Backslash, false, 0); }},
         {"a control", [](WebInput* in) { in->touch(0, platform::PadLeft, true, 0); }},
         {"a pad's button", [](WebInput* in) { in->pad_button(0, 0, true, 0); }},
-        {"a tap", [](WebInput* in) { in->tap(); }},
+        {"a tap", [](WebInput* in) { in->tap(-1, -1, 0); }},
         {"a button of the page", [](WebInput* in) { in->button_key(platform::hid::F3); }},
     };
     for (const Press& p : presses) {
@@ -127,7 +127,7 @@ TEST(WebInput, APauseEndsAtTheNextKeyTapOrButtonWhichGivesNothingAndStartAsksFor
         input.focus_changed(true);
         input.visibility_changed(true);
         EXPECT_TRUE(input.paused()) << start.what;
-        input.tap();
+        input.tap(-1, -1, 0);
     }
 }
 

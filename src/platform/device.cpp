@@ -382,6 +382,8 @@ static void set_defaults(Device& dev) {
     dev.desktop_repeat.interval_ms = 1000 / KeyRepeat::DefaultPerSecond;
     dev.sound.on = false;
     dev.sound.hushed = false;
+    dev.sound.own = true;
+    dev.screen_parts = ScreenParts();
     dev.results_note.clear();
     dev.online_note.clear();
     dev.link = nullptr;

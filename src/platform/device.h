@@ -20,11 +20,6 @@ enum { ScreenWidth = 640, ScreenHeight = 480, PaletteSize = 16 };
 // The standard 16-colour palette as 0xRRGGBB.
 extern const uint32_t Palette[PaletteSize];
 
-// A rectangle of screen pixels, both corners inclusive.
-struct Area {
-    int x0, y0, x1, y1;
-};
-
 // 640 x 480 palette indices. Writes outside the screen are dropped.
 //
 // It also remembers the picture a face last took, so that a face is given
@@ -148,6 +143,11 @@ public:
     virtual void sound_changed() {}
     // Plays the tune of event now; called only while sound is on.
     virtual void play_sound(SoundEvent event) { (void)event; }
+    // The player's own event (sound.h), sound on or off: a face that can
+    // shake the device does.
+    virtual void feel_sound(SoundEvent event) { (void)event; }
+    // The game said which screen shows (device().screen, face.h).
+    virtual void screen_changed() {}
     // What the notes over the picture say changed beside the face's own
     // (an append began or stopped waiting for the log: records.h).
     virtual void notes_changed() {}
@@ -204,6 +204,7 @@ struct WindowSettings {
 struct SoundSettings {
     bool on;
     bool hushed;
+    bool own;
 };
 
 // Bytes of an append that wait while another program holds the log's lock
@@ -227,6 +228,7 @@ struct Device {
     uint32_t random_state;
     WindowSettings window;
     PadMaps pads;
+    ScreenParts screen_parts;  // the screen showing (face.h)
     Settings settings;
     // Once the settings file was read (the program's start, not a test's),
     // changes are remembered in it, at settings_path ("": nowhere to).

@@ -48,4 +48,12 @@ void set_pad_maps(const PadMap* first, const PadMap* second) {
     dev.pads.generation++;
 }
 
+void set_screen(const ScreenParts& screen) {
+    Device& dev = device();
+    dev.screen_parts = screen;
+    if (dev.host != nullptr && dev.graphics_open) {
+        dev.host->screen_changed();
+    }
+}
+
 }  // namespace platform

@@ -217,7 +217,14 @@ static void fill_interior(int numpoints, const int* pts, int color) {
             }
             crossings[count++] = x1 + static_cast<int>(static_cast<long long>(y - y1) * (x2 - x1) / (y2 - y1));
         }
-        std::sort(crossings, crossings + count);
+        if (count == 2) {
+            // A cell, or any shape without a notch: no sort needed.
+            if (crossings[0] > crossings[1]) {
+                std::swap(crossings[0], crossings[1]);
+            }
+        } else {
+            std::sort(crossings, crossings + count);
+        }
         for (int k = 0; k + 1 < count; k += 2) {
             dev.screen.fill_row(crossings[k], crossings[k + 1], y, color);
         }

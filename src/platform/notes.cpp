@@ -82,7 +82,7 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
         boxes.push_back(box);
     }
     if (state.paused) {
-        NoteBox box = make_box(PausedNote, 15, size, picture);
+        NoteBox box = make_box(state.by_touch ? TouchPausedNote : PausedNote, 15, size, picture);
         box.y = picture.top() + (picture.height() - box.h) / 2;
         if (!boxes.empty()) {
             // A picture too small for both in their places: below the other.

@@ -3,6 +3,7 @@
 namespace platform {
 
 const char* const PausedNote = "Paused - press any key to go on";
+const char* const TouchPausedNote = "Paused - tap to go on";
 const char* const CapsLockNote = "Caps Lock is on: x does not turn and q does not end a game";
 const char* const LogLockedNote = "Results.txt is locked by another program: the game waits to write its records";
 const char* const GameTitle = "Brixel AI";

@@ -92,19 +92,21 @@ struct NoteState {
     bool paused = false;
     bool caps_lock = false;
     bool log_locked = false;
+    bool by_touch = false;  // the player plays by touch: the pause's note says tap
     std::string results;
     std::string online;
     bool any() const { return paused || caps_lock || log_locked || !results.empty() || !online.empty(); }
     bool operator==(const NoteState& o) const {
-        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && results == o.results &&
-               online == o.online;
+        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && by_touch == o.by_touch &&
+               results == o.results && online == o.online;
     }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };
 
-extern const char* const PausedNote;     // "Paused - press any key to go on"
-extern const char* const CapsLockNote;   // "Caps Lock is on: x does not turn and q does not end a game"
-extern const char* const LogLockedNote;  // "Results.txt is locked by another program: ..."
+extern const char* const PausedNote;       // "Paused - press any key to go on"
+extern const char* const TouchPausedNote;  // "Paused - tap to go on"
+extern const char* const CapsLockNote;     // "Caps Lock is on: x does not turn and q does not end a game"
+extern const char* const LogLockedNote;    // "Results.txt is locked by another program: ..."
 // The window's title, or the page's, and the same while paused.
 extern const char* const GameTitle;    // "Brixel AI"
 extern const char* const PausedTitle;  // "Brixel AI (paused)"

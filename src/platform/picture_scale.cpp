@@ -47,8 +47,58 @@ void PictureScale::fit(int window_w, int window_h) {
     }
     left_ = (window_w - width()) / 2;
     top_ = (window_h - height()) / 2;
+    part_ = {0, 0, ScreenWidth - 1, ScreenHeight - 1};
     index_reach(columns, ScreenWidth, &first_column, &last_column);
     index_reach(rows, ScreenHeight, &first_row, &last_row);
+}
+
+// Each axis on its own: the page sizes a part to whole device pixels, which
+// may stretch one axis by a fraction of a pixel.
+static PictureScale::Mode part_mode(int size, int source, int* multiple) {
+    if (size % source == 0) {
+        *multiple = size / source;
+        return PictureScale::Whole;
+    }
+    return size > source ? PictureScale::SharpBilinear : PictureScale::Smooth;
+}
+
+void PictureScale::fit_part(const Area& part, int width, int height) {
+    part_.x0 = std::max(0, std::min(part.x0, ScreenWidth - 1));
+    part_.y0 = std::max(0, std::min(part.y0, ScreenHeight - 1));
+    part_.x1 = std::max(part_.x0, std::min(part.x1, ScreenWidth - 1));
+    part_.y1 = std::max(part_.y0, std::min(part.y1, ScreenHeight - 1));
+    const int w = part_.x1 - part_.x0 + 1, h = part_.y1 - part_.y0 + 1;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    int mx = 1, my = 1;
+    const Mode across = part_mode(width, w, &mx), down = part_mode(height, h, &my);
+    mode_ = across == Whole && down == Whole && mx == my ? Whole : (width >= w ? SharpBilinear : Smooth);
+    multiple_ = mode_ == Whole ? mx : 1;
+    const auto taps_of = [this](Mode m, int size, int source, int multiple, std::vector<Taps>* taps) {
+        if (m == Whole) {
+            whole_taps(size, multiple, taps);
+        } else if (m == SharpBilinear) {
+            sharp_taps(size, source, taps);
+        } else {
+            smooth_taps(size, source, taps);
+        }
+    };
+    taps_of(across, width, w, mx, &columns);
+    taps_of(down, height, h, my, &rows);
+    index_reach(columns, w, &first_column, &last_column);
+    index_reach(rows, h, &first_row, &last_row);
+    for (Taps& t : columns) {
+        for (int k = 0; k < t.count; k++) {
+            t.src[k] += part_.x0;
+        }
+    }
+    for (Taps& t : rows) {
+        for (int k = 0; k < t.count; k++) {
+            t.src[k] += part_.y0;
+        }
+    }
+    left_ = 0;
+    top_ = 0;
 }
 
 void PictureScale::whole_taps(int size, int multiple, std::vector<Taps>* taps) {
@@ -152,10 +202,20 @@ void PictureScale::index_reach(const std::vector<Taps>& taps, int source, std::v
 }
 
 void PictureScale::shown_area(int x0, int y0, int x1, int y1, int* wx0, int* wy0, int* wx1, int* wy1) const {
-    *wx0 = first_column[x0];
-    *wx1 = last_column[x1];
-    *wy0 = first_row[y0];
-    *wy1 = last_row[y1];
+    *wx0 = first_column[x0 - part_.x0];
+    *wx1 = last_column[x1 - part_.x0];
+    *wy0 = first_row[y0 - part_.y0];
+    *wy1 = last_row[y1 - part_.y0];
+}
+
+bool PictureScale::shown_part(const Area& a, int* wx0, int* wy0, int* wx1, int* wy1) const {
+    const int x0 = std::max(a.x0, part_.x0), x1 = std::min(a.x1, part_.x1);
+    const int y0 = std::max(a.y0, part_.y0), y1 = std::min(a.y1, part_.y1);
+    if (x0 > x1 || y0 > y1) {
+        return false;
+    }
+    shown_area(x0, y0, x1, y1, wx0, wy0, wx1, wy1);
+    return true;
 }
 
 void PictureScale::paint(const uint8_t* screen, const uint32_t* colours, const Format& format, uint8_t* pixels,
@@ -219,8 +279,14 @@ void PictureScale::paint_picture(const uint8_t* screen, const uint32_t* colours,
             while (wy + count <= wy1 && rows[wy + count].src[0] == ty.src[0]) {
                 count++;
             }
-            paint_whole_rows(screen + ty.src[0] * ScreenWidth, plain, out, pitch / 4, count, wx0, wx1);
+            paint_whole_rows(screen + ty.src[0] * ScreenWidth + part_.x0, plain, out, pitch / 4, count, wx0, wx1);
             wy += count - 1;
+            continue;
+        }
+        // A row made of one screen row, as the one above is: copy that.
+        if (wy > wy0 && ty.count == 1 && rows[wy - 1].count == 1 && rows[wy - 1].src[0] == ty.src[0]) {
+            const uint32_t* above = reinterpret_cast<const uint32_t*>(picture + (wy - 1) * pitch);
+            std::copy(above + wx0, above + wx1 + 1, out + wx0);
             continue;
         }
         for (int wx = wx0; wx <= wx1; wx++) {

@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "face.h"
+
 namespace platform {
 
 // The whole multiple of 640 x 480 a window opens at: the one asked for (0:
@@ -28,6 +30,10 @@ public:
 
     // Lays the picture out in a window of this size.
     void fit(int window_w, int window_h);
+    // Lays a part of the picture out alone, filling width x height pixels
+    // from the window's top-left, by the same rule: a whole multiple where
+    // it is one, sharp bilinear growing, smooth shrinking.
+    void fit_part(const Area& part, int width, int height);
 
     // The picture's place in the window, in window pixels.
     int left() const { return left_; }
@@ -40,6 +46,11 @@ public:
     // The window pixels (inclusive, relative to the picture) that show
     // anything of screen columns x0..x1 and rows y0..y1.
     void shown_area(int x0, int y0, int x1, int y1, int* wx0, int* wy0, int* wx1, int* wy1) const;
+    // The same for any screen area, of which only what lies in the part
+    // shown counts; false when none of it does.
+    bool shown_part(const Area& a, int* wx0, int* wy0, int* wx1, int* wy1) const;
+    // The part of the screen shown: the whole screen unless fit_part.
+    const Area& part() const { return part_; }
 
     // Paints picture pixels wx0..wx1 x wy0..wy1 (relative to the picture)
     // of the 640 x 480 palette-index screen into 32-bit window pixels at
@@ -73,11 +84,12 @@ private:
 
     Mode mode_ = Whole;
     int multiple_ = 1;
+    Area part_ = {0, 0, 639, 479};
     int left_ = 0;
     int top_ = 0;
     std::vector<Taps> columns, rows;
-    // For each screen column (row): the first and last picture column (row)
-    // that shows any of it.
+    // For each screen column (row) of the part: the first and last picture
+    // column (row) that shows any of it.
     std::vector<int> first_column, last_column, first_row, last_row;
 };
 

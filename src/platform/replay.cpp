@@ -50,6 +50,13 @@ public:
     void settings_changed(const Settings& was) override { face->settings_changed(was); }
     void sound_changed() override { face->sound_changed(); }
     void play_sound(SoundEvent event) override { face->play_sound(event); }
+    // A replay shown is not the player's own game: nothing to feel.
+    void feel_sound(SoundEvent event) override {
+        if (!playing_back()) {
+            face->feel_sound(event);
+        }
+    }
+    void screen_changed() override { face->screen_changed(); }
     void notes_changed() override { face->notes_changed(); }
     void hold() override { face->hold(); }
     std::string replay_folder() override { return face->replay_folder(); }

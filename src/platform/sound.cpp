@@ -6,10 +6,15 @@ namespace platform {
 
 void sound(SoundEvent event) {
     Device& dev = device();
-    if (!dev.sound.on || dev.sound.hushed || !dev.graphics_open || dev.host == nullptr) {
+    if (dev.sound.hushed || !dev.graphics_open || dev.host == nullptr) {
         return;
     }
-    dev.host->play_sound(event);
+    if (dev.sound.own) {
+        dev.host->feel_sound(event);
+    }
+    if (dev.sound.on) {
+        dev.host->play_sound(event);
+    }
 }
 
 void set_sound(bool on) {
@@ -26,5 +31,7 @@ void set_sound(bool on) {
 bool sound_on() { return device().sound.on; }
 
 void hush_sound(bool hushed) { device().sound.hushed = hushed; }
+
+void own_sounds(bool own) { device().sound.own = own; }
 
 }  // namespace platform

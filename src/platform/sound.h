@@ -34,4 +34,10 @@ bool sound_on();
 // hushed, since a game beside the menu that beeps on its own annoys.
 void hush_sound(bool hushed);
 
+// Whether the events that follow are the player's own (as at the start) or
+// the computer's. A face that can shake the device (a phone's page) does so
+// for the player's own pieces and rows, sound on or off; the computer's
+// are heard but not felt, or a fast opponent would buzz without end.
+void own_sounds(bool own);
+
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include "shell/padmaps.h"
 #include "shell/replay.h"
 #include "shell/results_screen.h"
+#include "shell/screens.h"
 #include "shell/settings_screen.h"
 #include "shell/viewer.h"
 
@@ -54,12 +55,14 @@ int BrixelMain() {
             case 3:
                 DisplayFile("keys.txt");
                 UsePadsForAnyKey();
+                SetScreenAnyKey(platform::ScreenPage);
                 getch();
                 clearviewport();
                 break;
             case 4:
                 DisplayFile("about.txt");
                 UsePadsForAnyKey();
+                SetScreenAnyKey(platform::ScreenPage);
                 getch();
                 clearviewport();
                 break;

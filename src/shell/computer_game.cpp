@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
+#include "platform/sound.h"
 #include "player/cplayer.h"
 #include "player/elapsed.h"
 #include "shell/difficulty.h"
@@ -11,6 +12,7 @@
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
+#include "shell/screens.h"
 
 void PlayComputer() {
     const int16_t dif = static_cast<int16_t>(getdroptime());
@@ -37,6 +39,7 @@ void PlayComputerAt(int16_t dif) {
     DrawCreditLine();
     CPlayer Player(0, 50);
     CPlayer Computer(310, 50);
+    SetScreenOneHuman(Player, &Computer);
 
     while (stillalive) {
         if (kbhit()) {
@@ -55,6 +58,8 @@ void PlayComputerAt(int16_t dif) {
         platform::gettime(&curtime);
         const int curdif = ElapsedHundredths(lasttime, curtime);
         // One step at most per pass, timed from this step: never a burst.
+        // The computer's pieces and rows are heard but not felt (sound.h).
+        platform::own_sounds(false);
         if (stillalive && (firststep || curdif >= dif)) {
             firststep = 0;
             lasttime = curtime;
@@ -64,6 +69,7 @@ void PlayComputerAt(int16_t dif) {
         if (stillalive) {
             stillalive = static_cast<int16_t>(Computer.UpdField());
         }
+        platform::own_sounds(true);
     }
 
     const int human = Outcome(Player, Computer);

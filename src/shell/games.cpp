@@ -6,6 +6,7 @@
 #include "shell/gamescreen.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
+#include "shell/screens.h"
 
 static void SetGameTextStyle() {
     setcolor(15);
@@ -19,6 +20,7 @@ void PlayAlone() {
     DrawPlayerLabel("Player 1", 160);
     DrawCreditLine();
     CPlayer Player(160, 50);
+    SetScreenOneHuman(Player, nullptr);
 
     int stillalive = 1;
     while (stillalive) {
@@ -43,6 +45,7 @@ void PlayAlone() {
 void PlayFriend() {
     StartGameStream(GameFriend, 0);
     UsePadsForTwoHumans();
+    SetScreenTwoHumans();
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);
     DrawPlayerLabel("Player 2", 310);

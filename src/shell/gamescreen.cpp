@@ -9,6 +9,7 @@
 #include "shell/padmaps.h"
 #include "shell/replay.h"
 #include "shell/results_screen.h"
+#include "shell/screens.h"
 
 void DrawCreditLine() {
     setcolor(15);
@@ -25,6 +26,7 @@ void ShowGameOverAndRecord(int x, const std::string& records) {
     std::string why;
     const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
+    SetScreenGameOver();
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
     platform::sound(platform::SoundGameOver);
@@ -46,6 +48,7 @@ void WaitAfterResults() {
     // Keys pressed while the records wait for the log do not leave them.
     FinishResults();
     UsePadsForAnyKey();
+    SetScreenAnyKey(platform::ScreenResults);
     while (kbhit()) {
         getch();
     }

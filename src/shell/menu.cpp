@@ -1,10 +1,14 @@
 #include "shell/menu.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
 #include "shell/demo.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 static const char* const Entries[6] = {
     "Play Computer!",
@@ -29,6 +33,18 @@ static void DrawEntries(int choice) {
         outtextxy(50, 150 + 50 * i, Entries[i]);
     }
     setcolor(15);
+}
+
+// The face learns where the entries and the title are, and what a tap on
+// each entry gives from the highlight now shown.
+static void TellScreen(int choice, const CDemoGame& demo) {
+    int widest = 0;
+    for (const char* entry : Entries) {
+        widest = std::max(widest, static_cast<int>(std::strlen(entry)));
+    }
+    const int titleX = getmaxx() / 2 - 120;
+    const platform::Area title = {titleX - 8, 12, titleX + 9 * 24 + 7, 47};
+    SetScreenMenu(choice, 6, 40, 50 + 8 * widest + 9, 150, title, demo.Player());
 }
 
 // The menu's key bytes that leave it: the screen cleared, the
@@ -58,6 +74,7 @@ int menu() {
         if (choice != choiceold) {
             choiceold = choice;
             DrawEntries(choice);
+            TellScreen(choice, demo);
         }
         if (kbhit()) {
             const int input = getch();

@@ -13,6 +13,7 @@
 #include "shell/online_game.h"
 #include "shell/padmaps.h"
 #include "shell/replay.h"
+#include "shell/screens.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ bool FormReady(Form* form) {
 // Asks for the server and the room code; false for the way back.
 bool AskServerAndCode(std::string* server, std::string* code) {
     UsePadsForAnyKey();
+    SetScreenOnline();
     Form form;
     form.line = server->empty() ? 0 : 1;
     form.server = *server;
@@ -221,6 +223,7 @@ void BeginOnlineGame(OnlineRoom* room, const std::string& start) {
 // back), when there is none.
 bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
     UsePadsForOneHuman();
+    SetScreenOnline();
     DrawConnecting(*room, code);
     if (!platform::link_open(room->server, why)) {
         return false;
@@ -301,6 +304,7 @@ void ShowOnlineProblem(const std::string& text) {
     DrawWrapped(sentence + ".", 150);
     outtextxy(TextX, 440, "Press any key to go back to the menu");
     UsePadsForAnyKey();
+    SetScreenAnyKey(platform::ScreenPage);
     while (kbhit()) {
         getch();
     }

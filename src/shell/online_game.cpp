@@ -13,6 +13,7 @@
 #include "shell/gamescreen.h"
 #include "shell/online.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 namespace {
 
@@ -23,6 +24,7 @@ class OnlineGame {
 public:
     explicit OnlineGame(OnlineRoom* r) : room(r), match(r->match), lost(false), lost_since(0), next_try(0) {
         UsePadsForOneHuman();
+        SetScreenOneHuman(match.own_game()->player(), &match.friend_game()->player());
     }
 
     ~OnlineGame() { platform::set_online_note(""); }

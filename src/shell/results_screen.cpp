@@ -7,6 +7,7 @@
 #include "platform/keyboard.h"
 #include "player/cplayer.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 namespace {
 
@@ -262,6 +263,7 @@ void ShowBestResults() {
     ReadResultsLog(ResultsFile, &tally, &problem);
     DrawBestResults(tally, problem);
     UsePadsForAnyKey();
+    SetScreenAnyKey(platform::ScreenPage);
     // The whole key leaves: an arrow's second byte would move the menu.
     if (getch() == 0 && kbhit()) {
         getch();

@@ -8,6 +8,7 @@
 #include "platform/keyboard.h"
 #include "platform/settings.h"
 #include "shell/padmaps.h"
+#include "shell/screens.h"
 
 using platform::KeyCommand;
 using platform::KeySide;
@@ -373,6 +374,7 @@ void SettingsScreen() {
     s.column = platform::SideAlone;
     s.choosing = false;
     UsePadsForSettings();
+    SetScreenSettings();
 
     for (;;) {
         Draw(s);

@@ -4,9 +4,13 @@
 // scaled to a window of that size by the platform's picture policy, as raw
 // RGB bytes of the picture alone (no bars), for the browser page's canvas,
 // and prints the picture's width and height; with "paused", the pause's
-// note lies over it, as every face draws it.
+// note lies over it, as every face draws it ("touch": as a page played by
+// touch words it; "least N": letters of at least N pixels a font pixel).
+// With "part X0 Y0 X1 Y1", only that part of the picture fills the size,
+// as a phone's page shows the parts of a screen.
 //
-// Usage: menu_snapshot OPEN.png DOWN.png [WIDTH HEIGHT SCALED.rgb [paused]]
+// Usage: menu_snapshot OPEN.png DOWN.png [WIDTH HEIGHT SCALED.rgb [paused]
+//        [touch] [least N] [part X0 Y0 X1 Y1]]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,12 +24,21 @@
 #include "platform/picture_scale.h"
 #include "shell/menu.h"
 
-static void PaintPauseNote(const platform::PictureScale& scale, const platform::PictureScale::Format& format,
-                           std::vector<uint32_t>* pixels) {
+struct Scaled {
+    int width = 0, height = 0;
+    bool paused = false;
+    bool touch = false;
+    int least = 1;
+    platform::Area part = platform::NoArea;
+    std::string path;
+};
+
+static void PaintPauseNote(const Scaled& want, const platform::PictureScale& scale,
+                           const platform::PictureScale::Format& format, std::vector<uint32_t>* pixels) {
     platform::NoteState state;
     state.paused = true;
-    state.caps_lock = false;
-    for (const platform::NoteBox& box : platform::lay_out_notes(state, scale)) {
+    state.by_touch = want.touch;
+    for (const platform::NoteBox& box : platform::lay_out_notes(state, scale, want.least)) {
         std::vector<uint32_t> art(static_cast<size_t>(box.w) * box.h);
         platform::paint_note(box, format, reinterpret_cast<uint8_t*>(art.data()), box.w * 4);
         for (int y = 0; y < box.h; y++) {
@@ -39,16 +52,20 @@ static void PaintPauseNote(const platform::PictureScale& scale, const platform::
     }
 }
 
-static bool SaveScaled(int width, int height, bool paused, const std::string& path) {
+static bool SaveScaled(const Scaled& want) {
     platform::PictureScale scale;
-    scale.fit(width, height);
+    if (platform::is_empty(want.part)) {
+        scale.fit(want.width, want.height);
+    } else {
+        scale.fit_part(want.part, want.width, want.height);
+    }
     const int w = scale.width(), h = scale.height();
     std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
     const platform::PictureScale::Format rgb = {16, 8, 0, 0};
     scale.paint_picture(platform::device().screen.pixels(), platform::Palette, rgb,
                         reinterpret_cast<uint8_t*>(pixels.data()), w * 4, 0, 0, w - 1, h - 1);
-    if (paused) {
-        PaintPauseNote(scale, rgb, &pixels);
+    if (want.paused) {
+        PaintPauseNote(want, scale, rgb, &pixels);
     }
     std::vector<uint8_t> bytes;
     bytes.reserve(pixels.size() * 3);
@@ -57,7 +74,7 @@ static bool SaveScaled(int width, int height, bool paused, const std::string& pa
         bytes.push_back(static_cast<uint8_t>(p >> 8));
         bytes.push_back(static_cast<uint8_t>(p));
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
+    FILE* f = std::fopen(want.path.c_str(), "wb");
     if (f == nullptr) {
         return false;
     }
@@ -69,10 +86,39 @@ static bool SaveScaled(int width, int height, bool paused, const std::string& pa
     return true;
 }
 
+// The optional words after SCALED.rgb; false for one it does not know.
+static bool ReadWords(int argc, char** argv, Scaled* want) {
+    for (int i = 6; i < argc; i++) {
+        const std::string word = argv[i];
+        if (word == "paused") {
+            want->paused = true;
+        } else if (word == "touch") {
+            want->touch = true;
+        } else if (word == "least" && i + 1 < argc) {
+            want->least = std::atoi(argv[++i]);
+        } else if (word == "part" && i + 4 < argc) {
+            want->part = {std::atoi(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]),
+                          std::atoi(argv[i + 4])};
+            i += 4;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 int main(int argc, char** argv) {
-    const bool paused = argc == 7 && std::string(argv[6]) == "paused";
-    if (argc != 3 && argc != 6 && !paused) {
-        std::fprintf(stderr, "usage: %s OPEN.png DOWN.png [WIDTH HEIGHT SCALED.rgb [paused]]\n", argv[0]);
+    Scaled want;
+    if (argc >= 6) {
+        want.width = std::atoi(argv[3]);
+        want.height = std::atoi(argv[4]);
+        want.path = argv[5];
+    }
+    if ((argc != 3 && argc < 6) || !ReadWords(argc, argv, &want)) {
+        std::fprintf(stderr,
+                     "usage: %s OPEN.png DOWN.png [WIDTH HEIGHT SCALED.rgb [paused] [touch] [least N] "
+                     "[part X0 Y0 X1 Y1]]\n",
+                     argv[0]);
         return 2;
     }
     platform::HeadlessTwin twin;
@@ -85,7 +131,7 @@ int main(int argc, char** argv) {
         [&] {
             saved = twin.save_png(open_png) && saved;
             if (argc >= 6) {
-                saved = SaveScaled(std::atoi(argv[3]), std::atoi(argv[4]), paused, argv[5]) && saved;
+                saved = SaveScaled(want) && saved;
             }
         },
         50);

@@ -81,8 +81,10 @@ async function serveFolder(folder) {
   return served;
 }
 
-async function launchChromium(profile) {
+// extraArgs: more of Chromium's switches.
+async function launchChromium(profile, extraArgs = []) {
   const args = [
+    ...extraArgs,
     "--headless",
     "--disable-gpu",
     "--disable-quic",
@@ -103,12 +105,12 @@ function scratchFolder(name) {
 }
 
 // A fresh Chromium profile and a page at 640 x 480 or the given size.
-async function openBrowser(name) {
+async function openBrowser(name, extraArgs = []) {
   const folder = scratchFolder(name);
   const profile = path.join(folder, "profile");
   const downloads = path.join(folder, "downloads");
   fs.mkdirSync(downloads);
-  const browser = await launchChromium(profile);
+  const browser = await launchChromium(profile, extraArgs);
   return {
     browser,
     folder,

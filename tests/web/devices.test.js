@@ -20,144 +20,23 @@ const {
   recordsInPage,
   shows,
   showsScaledMenu,
+  views,
 } = require("./play.js");
-
-const Labels = ["Up", "Down", "Left", "Right", "Turn clockwise", "Turn anticlockwise", "Drop", "Start", "Back"];
-
-// A page on a touch screen of this size, its menu showing.
-async function openTouchGame(session, url, width, height) {
-  const page = await session.browser.newPage();
-  const problems = [];
-  page.on("pageerror", (e) => problems.push(e.message));
-  page.problems = problems;
-  await page.emulate({
-    viewport: { width, height, deviceScaleFactor: 3, isMobile: true, hasTouch: true, isLandscape: width > height },
-    userAgent: await session.browser.userAgent(),
-  });
-  await page.goto(url);
-  await showsScaledMenu(page, `the menu at ${width} x ${height}`);
-  page.fingers = new Fingers(await page.createCDPSession());
-  return page;
-}
-
-// Fingers on the touch screen, each put down and lifted on its own, as
-// several fingers at once are.
-class Fingers {
-  constructor(cdp) {
-    this.cdp = cdp;
-    this.down = new Map();
-  }
-  points() {
-    return [...this.down].map(([id, [x, y]]) => ({ id, x, y, radiusX: 4, radiusY: 4 }));
-  }
-  async put(id, x, y) {
-    this.down.set(id, [x, y]);
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: this.points() });
-  }
-  async move(id, x, y) {
-    this.down.set(id, [x, y]);
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchMove", touchPoints: this.points() });
-  }
-  // Chromium lifts the points an end names, the others staying down.
-  async lift(id) {
-    const [x, y] = this.down.get(id);
-    this.down.delete(id);
-    await this.cdp.send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [{ id, x, y }] });
-  }
-  // Two fingers spread apart around a point, as to zoom in.
-  async pinch(at) {
-    await this.put(1, at[0] - 20, at[1]);
-    await this.put(2, at[0] + 20, at[1]);
-    for (let i = 1; i <= 10; i++) {
-      this.down.set(1, [at[0] - 20 - 15 * i, at[1]]);
-      await this.move(2, at[0] + 20 + 15 * i, at[1]);
-    }
-    await this.lift(1);
-    await this.lift(2);
-  }
-  async swipe(id, from, to, steps = 8) {
-    await this.put(id, from[0], from[1]);
-    for (let i = 1; i <= steps; i++) {
-      await this.move(id, from[0] + ((to[0] - from[0]) * i) / steps, from[1] + ((to[1] - from[1]) * i) / steps);
-    }
-    await this.lift(id);
-  }
-}
-
-// The middle of the visible control with this label in set `set`.
-async function controlAt(page, label, set = 0) {
-  const at = await page.evaluate(
-    (label, set) => {
-      const button = [...document.querySelectorAll(`[data-set="${set}"] button[aria-label="${label}"]`)].find(
-        (b) => !b.closest("[hidden]"),
-      );
-      if (!button) {
-        return null;
-      }
-      const r = button.getBoundingClientRect();
-      return [r.x + r.width / 2, r.y + r.height / 2];
-    },
-    label,
-    set,
-  );
-  assert.ok(at, `no visible "${label}" control in set ${set}`);
-  return at;
-}
-
-async function tap(page, label, set = 0) {
-  const [x, y] = await controlAt(page, label, set);
-  await page.fingers.put(1, x, y);
-  await page.fingers.lift(1);
-  await pause(30);
-}
-
-// The visible controls, the canvas and the viewport, in CSS pixels.
-async function controlsLayout(page) {
-  return page.evaluate(() => {
-    const box = (e) => {
-      const r = e.getBoundingClientRect();
-      return { x: r.x, y: r.y, w: r.width, h: r.height };
-    };
-    const controls = [...document.querySelectorAll("button[aria-label]")]
-      .filter((b) => !b.closest("[hidden]"))
-      .map((b) => ({ label: b.getAttribute("aria-label"), set: b.parentNode.dataset.set, ...box(b) }));
-    const notice = document.getElementById("notice");
-    return {
-      controls,
-      notice: { ...box(notice), cut: notice.scrollHeight > notice.clientHeight || notice.scrollWidth > notice.clientWidth },
-      picture: box(document.getElementById("screen")),
-      viewport: [document.documentElement.clientWidth, document.documentElement.clientHeight],
-    };
-  });
-}
-
-function overlap(a, b) {
-  return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
-}
-
-// Every control of each set once, fingertip-sized, on the screen, clear of
-// the picture and of each other; each set on its own half of the screen.
-function checkControls(layout, sets, where) {
-  const { controls, picture, viewport } = layout;
-  assert.equal(controls.length, Labels.length * sets, `${where}: controls shown`);
-  for (let set = 0; set < sets; set++) {
-    const own = controls.filter((c) => c.set === String(set));
-    assert.deepEqual(own.map((c) => c.label).sort(), [...Labels].sort(), `${where}: set ${set}`);
-    if (sets === 2) {
-      const half = set === 0 ? (c) => c.x + c.w <= viewport[0] / 2 : (c) => c.x >= viewport[0] / 2;
-      assert.ok(own.every(half), `${where}: set ${set} on its own side`);
-    }
-  }
-  for (const c of controls) {
-    const what = `${where}: "${c.label}" of set ${c.set}`;
-    assert.ok(c.w >= 48 && c.h >= 48, `${what} is ${c.w} x ${c.h}`);
-    assert.ok(c.x >= 0 && c.y >= 0 && c.x + c.w <= viewport[0] && c.y + c.h <= viewport[1], `${what} is off the screen`);
-    assert.ok(!overlap(c, picture), `${what} covers the picture`);
-    for (const other of controls) {
-      assert.ok(other === c || !overlap(c, other), `${what} overlaps "${other.label}"`);
-    }
-  }
-}
+const {
+  Labels,
+  checkControls,
+  controlAt,
+  controlsLayout,
+  fieldShown,
+  leaveResults,
+  openTouchGame,
+  overlap,
+  pieceIn,
+  scaleOf,
+  showsMenu,
+  tap,
+  tapPicture,
+} = require("./touch.js");
 
 // The longest kind of notice, a refused save with the browser's reason: it
 // wraps, all of it on the screen, clear of the picture and the controls,
@@ -172,61 +51,14 @@ async function checkLongNotice(page, where) {
   assert.ok(!notice.cut, `${where}: the notice is cut`);
   const onScreen = notice.x >= 0 && notice.y >= 0 && notice.x + notice.w <= viewport[0] && notice.y + notice.h <= viewport[1];
   assert.ok(onScreen, `${where}: the notice is off the screen`);
-  assert.ok(!overlap(notice, layout.picture), `${where}: the notice covers the picture`);
+  for (const v of layout.views) {
+    assert.ok(!overlap(notice, v.rect), `${where}: the notice covers the ${v.id} view`);
+  }
   for (const c of layout.controls) {
     assert.ok(!overlap(notice, c), `${where}: the notice covers "${c.label}"`);
   }
   checkControls(layout, 1, `${where}, a long notice`);
   await page.evaluate(() => brixelPage.say(""));
-}
-
-// Whether a field's green border (at x = fieldX) shows at y = 200, at any
-// scale: the border is one pixel wide, so a few around its place are read.
-async function fieldShown(page, fieldX) {
-  return page.evaluate((fieldX) => {
-    const canvas = document.getElementById("screen");
-    const m = canvas.width / 640;
-    const x0 = Math.max(0, Math.floor(fieldX * m) - 3);
-    const data = canvas.getContext("2d").getImageData(x0, Math.floor(200 * m), 8, 1).data;
-    for (let i = 0; i < data.length; i += 4) {
-      if (data[i] === 0x55 && data[i + 1] === 0xff && data[i + 2] === 0x55) {
-        return true;
-      }
-    }
-    return false;
-  }, fieldX);
-}
-
-// The piece falling in a field, once one shows near the top.
-async function pieceIn(page, fieldX) {
-  return web.waitFor("a falling piece", async () => {
-    const cells = await fieldCells(page, fieldX);
-    const any = cells.some((column) => column.slice(0, 10).some((c) => c));
-    return any ? fallingPiece(page, fieldX) : null;
-  });
-}
-
-// Game Over shows a while, then the results, which any control leaves: taps
-// Turn anticlockwise, which the menu does not use, until the menu shows.
-async function leaveResults(page, set) {
-  await web.waitFor(
-    "the menu after the results",
-    async () => {
-      await tap(page, "Turn anticlockwise", set);
-      await pause(300);
-      return showsMenuNow(page);
-    },
-    15000,
-  );
-}
-
-async function showsMenuNow(page) {
-  try {
-    await showsScaledMenu(page, "the menu", false, 1);
-    return true;
-  } catch (e) {
-    return false;
-  }
 }
 
 // What a page's gestures could have changed.
@@ -240,15 +72,18 @@ async function pagePlace(page) {
   }));
 }
 
-test("on a phone every control shows, no gesture moves the page, and taps alone play a game to its end", async () => {
+test("on a phone upright the menu's entries and a game's own area fill the width above the controls, no gesture moves the page, and taps alone play a game to its end", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("phone");
   try {
     const page = await openTouchGame(session, server.url, 390, 844);
-    checkControls(await controlsLayout(page), 1, "390 x 844");
-    const layout = await controlsLayout(page);
-    assert.ok(layout.controls.every((c) => c.y >= layout.picture.y + layout.picture.h), "the controls below the picture");
-    assert.equal(layout.picture.w, 390, "the picture across the whole width");
+    const menu = await controlsLayout(page);
+    checkControls(menu, 1, "390 x 844, the menu");
+    const entries = menu.views.find((v) => v.id === "screen");
+    const demo = menu.views.find((v) => v.id === "other");
+    assert.ok(scaleOf(entries) >= 1.2, `the entries at ${scaleOf(entries)} CSS pixels a pixel`);
+    assert.ok(demo && scaleOf(demo) < scaleOf(entries) && demo.rect.w >= 100, "the demonstration in view, smaller");
+    assert.ok(menu.controls.every((c) => c.y >= entries.rect.y + entries.rect.h), "the controls below the entries");
     await checkLongNotice(page, "390 x 844");
 
     await page.evaluate(() => {
@@ -265,20 +100,41 @@ test("on a phone every control shows, no gesture moves the page, and taps alone 
     await f.pinch([200, 150]); // over the picture
     await f.pinch([200, 560]); // over the controls
     for (let i = 0; i < 2; i++) {
-      await f.put(1, 100, 100); // a double tap
+      await f.put(1, 380, 90); // a double tap, beside the entries
       await f.lift(1);
     }
-    await f.put(1, 150, 120); // a long press on the picture
+    await f.put(1, 380, 120); // a long press on the picture
     await pause(1200);
     await f.lift(1);
     assert.deepEqual(await pagePlace(page), before);
     assert.equal(await page.evaluate(() => window.menusOpened), 0, "a menu opened");
-    await showsScaledMenu(page, "the menu after the gestures");
+    await showsMenu(page, "the menu after the gestures");
 
-    // The menu: Down moves to "Play alone", Start chooses it.
-    await tap(page, "Down");
-    await tap(page, "Start");
+    // A tap on "Play alone" in the picture starts a game alone: the
+    // player's own area across the screen, its field more than 230 CSS
+    // pixels wide, the controls below it.
+    await tapPicture(page, 100, 204);
     await web.waitFor("the game", () => fieldShown(page, 179));
+    const game = await controlsLayout(page);
+    checkControls(game, 1, "390 x 844, a game alone");
+    const own = game.views.find((v) => v.id === "screen");
+    assert.equal(game.views.length, 1, "a game alone shows the player's area alone");
+    assert.equal(Math.round(own.rect.w), 390, "the player's area across the whole width");
+    const cell = [16 * scaleOf(own), (20 * own.rect.h) / (own.part[3] - own.part[1] + 1)];
+    assert.ok(cell[0] >= 19.2 && cell[1] >= 24, `cells of ${cell} CSS pixels`);
+    assert.ok(195 * scaleOf(own) >= 230, `a field ${195 * scaleOf(own)} CSS pixels wide`);
+    assert.ok(game.controls.every((c) => c.y >= own.rect.y + own.rect.h), "the controls below the player's area");
+
+    // Drop held for 600 ms drops one piece: the next one waits at the top.
+    await pieceIn(page, 180);
+    const [dx, dy] = await controlAt(page, "Drop");
+    await f.put(1, dx, dy);
+    await pause(600);
+    await f.lift(1);
+    await pause(300);
+    const landed = (await fieldCells(page, 180)).reduce((n, column) => n + column.slice(10).filter(Boolean).length, 0);
+    assert.equal(landed, 4, "cells at the bottom after a long press of Drop");
+
     // One finger holds Left while another turns the piece.
     const first = await pieceIn(page, 180);
     const [lx, ly] = await controlAt(page, "Left");
@@ -292,9 +148,10 @@ test("on a phone every control shows, no gesture moves the page, and taps alone 
       assert.notEqual((await fallingPiece(page, 180)).shape, first.shape, "the piece turned");
     }
     // The back button takes the page's own entry in the history: the game
-    // pauses and the page stays.
+    // pauses, saying a tap goes on, and the page stays.
     await page.evaluate(() => history.back());
     await web.waitFor("the pause", () => isPaused(page));
+    assert.equal(await page.evaluate(() => document.getElementById("note").textContent), "Paused - tap to go on");
     assert.equal(await page.evaluate(() => location.href), before.href);
     await tap(page, "Drop"); // ends the pause, and drops nothing
     await web.waitFor("the game to go on", async () => !(await isPaused(page)));
@@ -306,7 +163,9 @@ test("on a phone every control shows, no gesture moves the page, and taps alone 
     }
     const log = await web.waitFor("the record", async () => (await recordsInPage(page)) || null);
     assert.match(log, /^\nPlayer\nTotal Lines : \d+\n/);
-    await leaveResults(page, 0);
+    // Game Over and the results show the whole picture; a tap on it goes on.
+    await web.waitFor("the whole picture", async () => (await views(page))[0].part.join(" ") === "0 0 639 479");
+    await leaveResults(page, 0, true);
     assert.deepEqual(page.problems, []);
   } finally {
     await session.close();
@@ -314,23 +173,52 @@ test("on a phone every control shows, no gesture moves the page, and taps alone 
   }
 });
 
-test("held sideways, a phone has the controls at both sides; a tablet gives each player their own", async () => {
+test("held sideways, a phone shows the player's own area as high as the screen between the controls; a tablet shows the whole picture and gives each player their own", async () => {
   const server = await web.servePage();
   const session = await web.openBrowser("tablet");
   try {
     const phone = await openTouchGame(session, server.url, 844, 390);
+    phone.setDefaultTimeout(10000);
     const sideways = await controlsLayout(phone);
-    checkControls(sideways, 1, "844 x 390");
+    checkControls(sideways, 1, "844 x 390, the menu");
     await checkLongNotice(phone, "844 x 390");
-    const right = sideways.picture.x + sideways.picture.w;
-    for (const c of sideways.controls) {
-      const dpad = ["Up", "Down", "Left", "Right"].includes(c.label);
-      assert.ok(dpad ? c.x + c.w <= sideways.picture.x : c.x >= right, `"${c.label}" on its side of the picture`);
-    }
+    const sides = (layout, where) => {
+      const left = Math.min(...layout.views.map((v) => v.rect.x));
+      const right = Math.max(...layout.views.map((v) => v.rect.x + v.rect.w));
+      for (const c of layout.controls) {
+        const dpad = ["Up", "Down", "Left", "Right"].includes(c.label);
+        assert.ok(dpad ? c.x + c.w <= left : c.x >= right, `${where}: "${c.label}" on its side of the picture`);
+      }
+    };
+    sides(sideways, "the menu");
+    const entries = sideways.views.find((v) => v.id === "screen");
+    // Against the computer, by taps: the player's area as high as the
+    // screen, the computer's beside it, smaller.
+    await tapPicture(phone, 100, 154);
+    await web.waitFor("the difficulty screen", async () => (await views(phone))[0].part.join(" ") === "0 0 639 479");
+    await tapPicture(phone, 200, 154);
+    await web.waitFor("the game", async () => (await views(phone)).length === 2);
+    const game = await controlsLayout(phone);
+    checkControls(game, 1, "844 x 390, against the computer");
+    sides(game, "against the computer");
+    const own = game.views.find((v) => v.id === "screen");
+    const other = game.views.find((v) => v.id === "other");
+    assert.ok(own.rect.h >= 388, `the player's area ${own.rect.h} CSS pixels high`);
+    assert.ok(other.rect.x >= own.rect.x + own.rect.w, "the computer's area beside the player's");
+    assert.ok(scaleOf(other) < scaleOf(own), "the computer's area smaller");
+    assert.ok(scaleOf(entries) >= scaleOf(own), "the menu's entries at least as large as the player's area");
     await phone.close();
 
     const page = await openTouchGame(session, server.url, 1024, 768);
+    const whole = async () => (await views(page)).map((v) => v.part.join(" ")).join();
+    assert.equal(await whole(), "0 0 639 479", "the tablet's menu shows the whole picture");
     checkControls(await controlsLayout(page), 1, "1024 x 768, the menu");
+    await tap(page, "Down");
+    await tap(page, "Start");
+    await pieceIn(page, 180);
+    assert.equal(await whole(), "0 0 639 479", "a game alone on the tablet shows the whole picture");
+    await tap(page, "Back");
+    await leaveResults(page, 0);
     await tap(page, "Down");
     await tap(page, "Down");
     await tap(page, "Start");
@@ -350,8 +238,8 @@ test("held sideways, a phone has the controls at both sides; a tablet gives each
     await page.fingers.lift(1);
     await page.fingers.lift(2);
     await tap(page, "Back", 1); // q: the game ends
-    const log = await web.waitFor("the records", async () => (await recordsInPage(page)) || null);
-    assert.match(log, /^\nPlayer 1( - \w+!)?\n[^]*\nPlayer 2( - \w+!)?\n/);
+    const log = await web.waitFor("the records", async () => /Player 2/.test(await recordsInPage(page)) && recordsInPage(page));
+    assert.match(log, /\nPlayer 1( - \w+!)?\n[^]*\nPlayer 2( - \w+!)?\n/);
     await leaveResults(page, 0);
     checkControls(await controlsLayout(page), 1, "1024 x 768, the menu again");
     assert.deepEqual(page.problems, []);

@@ -137,8 +137,9 @@ async function resume(page) {
 
 // The menu as the headless twin draws it scaled by the platform's policy
 // into a stage of width x height device pixels, with the pause's note over
-// it if paused: { width, height, rgb } of the picture alone.
-function scaledMenu(width, height, paused = false) {
+// it if paused: { width, height, rgb } of the picture alone. With part
+// ([x0, y0, x1, y1]), only that part of it, filling the size.
+function scaledMenu(width, height, paused = false, part = null) {
   const file = path.join(scratch, `menu-${width}x${height}.rgb`);
   const size = execFileSync(buildTool("menu_snapshot"), [
     path.join(scratch, "scaled-open.png"),
@@ -147,12 +148,65 @@ function scaledMenu(width, height, paused = false) {
     String(height),
     file,
     ...(paused ? ["paused"] : []),
+    ...(part ? ["part", ...part.map(String)] : []),
   ])
     .toString()
     .trim()
     .split(" ")
     .map(Number);
   return { width: size[0], height: size[1], rgb: fs.readFileSync(file) };
+}
+
+// The RGB pixels of a canvas of the page, by its id.
+async function viewPixels(page, id) {
+  const [width, height, base64] = await page.evaluate((id) => {
+    const canvas = document.getElementById(id);
+    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
+    for (let i = 0, j = 0; i < data.length; i += 4) {
+      rgb[j++] = data[i];
+      rgb[j++] = data[i + 1];
+      rgb[j++] = data[i + 2];
+    }
+    let text = "";
+    for (let i = 0; i < rgb.length; i += 0x8000) {
+      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
+    }
+    return [canvas.width, canvas.height, btoa(text)];
+  }, id);
+  return { width, height, rgb: Buffer.from(base64, "base64") };
+}
+
+// Waits until the page shows the menu's entries and title on their own, as
+// a phone shows them, each view pixel for pixel as the desktop scales that
+// part of its menu to the view's size; returns the views.
+async function showsMenuParts(page, what, timeoutMs = 10000) {
+  let problem = "";
+  try {
+    return await web.waitFor(
+      what,
+      async () => {
+        const shown = (await views(page)).filter((v) => v.id !== "other");
+        if (shown.length !== 2 || shown.some((v) => v.part[2] - v.part[0] >= 639)) {
+          problem = `views ${JSON.stringify(shown.map((v) => [v.id, v.part]))}`;
+          return null;
+        }
+        for (const v of shown) {
+          const want = scaledMenu(v.width, v.height, false, v.part);
+          const got = await viewPixels(page, v.id);
+          const differing = web.countDifferences(got.rgb, want.rgb, null, v.width, v.height);
+          if (differing !== 0) {
+            problem = `the ${v.id} view differs in ${differing} pixels`;
+            return null;
+          }
+        }
+        return views(page);
+      },
+      timeoutMs,
+    );
+  } catch (e) {
+    assert.fail(`${what}: ${problem} (${e.message})`);
+  }
 }
 
 // Waits until the canvas shows the menu as the desktop scales it into the
@@ -198,19 +252,77 @@ async function showsScaledMenu(page, what, paused = false, timeoutMs = 10000) {
   return size;
 }
 
+// The canvases the page shows, each with the part of the picture it shows
+// ([x0, y0, x1, y1], the whole picture on all but a phone's game and menu),
+// its size in device pixels and its place on the page in CSS pixels.
+async function views(page) {
+  return page.evaluate(() =>
+    [...document.querySelectorAll("#stage canvas")]
+      .filter((c) => !c.hidden && c.dataset.part)
+      .map((c) => {
+        const r = c.getBoundingClientRect();
+        return {
+          id: c.id,
+          part: c.dataset.part.split(" ").map(Number),
+          width: c.width,
+          height: c.height,
+          rect: { x: r.x, y: r.y, w: r.width, h: r.height },
+        };
+      }),
+  );
+}
+
+// Where the middle of picture pixel (x, y) lies on the page, in CSS pixels,
+// in the view that shows it; null when none does.
+function pagePoint(shown, x, y) {
+  const v = shown.find((v) => x >= v.part[0] && x <= v.part[2] && y >= v.part[1] && y <= v.part[3]);
+  if (!v) {
+    return null;
+  }
+  const [x0, y0, x1, y1] = v.part;
+  return [v.rect.x + ((x + 0.5 - x0) * v.rect.w) / (x1 - x0 + 1), v.rect.y + ((y + 0.5 - y0) * v.rect.h) / (y1 - y0 + 1)];
+}
+
+// The RGB the page shows for each picture pixel [x, y] of points, read at
+// its middle in the view that shows it (null where none does).
+async function pictureRgb(page, points) {
+  return page.evaluate((points) => {
+    const shown = [...document.querySelectorAll("#stage canvas")].filter((c) => !c.hidden && c.dataset.part);
+    const data = new Map();
+    return points.map(([x, y]) => {
+      for (const c of shown) {
+        const [x0, y0, x1, y1] = c.dataset.part.split(" ").map(Number);
+        if (x < x0 || x > x1 || y < y0 || y > y1) {
+          continue;
+        }
+        if (!data.has(c)) {
+          data.set(c, c.getContext("2d").getImageData(0, 0, c.width, c.height).data);
+        }
+        const cx = Math.floor(((x + 0.5 - x0) * c.width) / (x1 - x0 + 1));
+        const cy = Math.floor(((y + 0.5 - y0) * c.height) / (y1 - y0 + 1));
+        const i = (cy * c.width + cx) * 4;
+        const d = data.get(c);
+        return [d[i], d[i + 1], d[i + 2]];
+      }
+      return null;
+    });
+  }, points);
+}
+
 // Which cells of a field (its left edge at fieldX, its top at 50) are
-// filled, [column][row], read at each cell's centre whatever the scale.
+// filled, [column][row], read at each cell's centre whatever the scale and
+// whichever view shows the field.
 async function fieldCells(page, fieldX) {
-  const shown = await web.canvasPixels(page);
+  const points = [];
+  for (let c = 0; c < 12; c++) {
+    for (let r = 0; r < 20; r++) {
+      points.push([fieldX + 16 * c + 8, 50 + 20 * r + 10]);
+    }
+  }
+  const rgb = await pictureRgb(page, points);
   const cells = [];
   for (let c = 0; c < 12; c++) {
-    cells.push([]);
-    for (let r = 0; r < 20; r++) {
-      const x = Math.floor(((fieldX + 16 * c + 8) * shown.width) / 640);
-      const y = Math.floor(((50 + 20 * r + 10) * shown.height) / 480);
-      const i = (y * shown.width + x) * 3;
-      cells[c].push(shown.rgb[i] + shown.rgb[i + 1] + shown.rgb[i + 2] > 0);
-    }
+    cells.push(rgb.slice(20 * c, 20 * c + 20).map((p) => p !== null && p[0] + p[1] + p[2] > 0));
   }
   return cells;
 }
@@ -302,6 +414,11 @@ async function playToResults(session, page, before, mode) {
 }
 
 module.exports = {
+  views,
+  pagePoint,
+  pictureRgb,
+  viewPixels,
+  showsMenuParts,
   parseRecords,
   desktopResults,
   playToResults,

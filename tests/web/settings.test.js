@@ -11,8 +11,18 @@ const assert = require("node:assert/strict");
 const path = require("node:path");
 const { test } = require("node:test");
 const web = require("./browser.js");
-const { buildTool, DemoArea, fieldCells, menuOpen, openGame, pause, press, shows, showsScaledMenu, twinPicture } =
-  require("./play.js");
+const {
+  buildTool,
+  DemoArea,
+  fieldCells,
+  menuOpen,
+  openGame,
+  pause,
+  press,
+  shows,
+  showsMenuParts,
+  twinPicture,
+} = require("./play.js");
 
 const SettingsPath = "/home/web_user/.config/brixel-ai/settings.txt";
 // The lines from the key repeat down differ from the window's: the page
@@ -241,7 +251,7 @@ test("once vibration is on, the controls on a phone's screen vibrate as pressed,
       };
     });
     await page.goto(server.url);
-    await showsScaledMenu(page, "the menu on a phone");
+    await showsMenuParts(page, "the menu on a phone");
     const cdp = await page.createCDPSession();
     await tapControl(page, cdp, "Down");
     await tapControl(page, cdp, "Up");
@@ -255,7 +265,7 @@ test("once vibration is on, the controls on a phone's screen vibrate as pressed,
     }
     await tapControl(page, cdp, "Turn clockwise");
     await tapControl(page, cdp, "Turn anticlockwise");
-    await showsScaledMenu(page, "the menu after the settings");
+    await showsMenuParts(page, "the menu after the settings");
     const before = (await page.evaluate(() => window.buzzes)).length;
     assert.ok(before > 0, "no control vibrated once vibration was on");
     await tapControl(page, cdp, "Down");
@@ -263,7 +273,7 @@ test("once vibration is on, the controls on a phone's screen vibrate as pressed,
     assert.match(text((await storedSettings(page))[SettingsPath]), /\nvibration = on\n/);
 
     await page.reload();
-    await showsScaledMenu(page, "the menu after a reload");
+    await showsMenuParts(page, "the menu after a reload");
     await tapControl(page, cdp, "Down");
     assert.deepEqual(await page.evaluate(() => window.buzzes), [15]);
     assert.deepEqual(page.problems, []);

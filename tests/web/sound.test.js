@@ -113,7 +113,9 @@ test("no audio context while sound is off; the Sound toggle makes one that plays
 
     assert.equal(await game.$eval("#sound", (e) => e.checked), false, "sound is on by default");
     await playAgainstTheComputer(game);
-    await pause(6000);
+    // Long enough for the computer's rows on a busy machine too, as the
+    // window's sound check.
+    await pause(12000);
     await endTheGame(game);
     assert.ok((await computerLines(game)) > 0, "the computer cleared no rows: nothing was checked");
     assert.deepEqual(await seen(game), { made: 0, suspended: 0, played: 0 }, "an audio context was made while sound was off");

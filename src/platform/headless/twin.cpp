@@ -168,6 +168,19 @@ void HeadlessTwin::play_sound(SoundEvent event) {
     played.push_back(s);
 }
 
+void HeadlessTwin::feel_sound(SoundEvent event) {
+    SoundPlayed s;
+    s.ms = now_ms();
+    s.event = event;
+    felt_events.push_back(s);
+}
+
+void HeadlessTwin::screen_changed() { screens_shown.push_back(device().screen_parts); }
+
+void HeadlessTwin::tap(int x, int y, long long after_ms) {
+    call([this, x, y] { taps.tap(x, y, &halt, now_us); }, after_ms);
+}
+
 void HeadlessTwin::pad_connect(int pad, long long after_ms) {
     call([this, pad] { pads.connected(pad); }, after_ms);
 }
@@ -204,6 +217,7 @@ void HeadlessTwin::deliver_due() {
 void HeadlessTwin::deliver_steps() {
     pads.follow_maps();
     repeat.emit_due(now_us);
+    taps.emit_due(halt, now_us);
     while (!steps.empty() && now_us - last_delivery_us >= steps.front().after_us) {
         Step step = steps.front();
         steps.pop_front();
@@ -269,6 +283,9 @@ void HeadlessTwin::poll_until(long long due) {
     if (repeat.next_due_us() >= 0) {
         until = std::min(until, repeat.next_due_us());
     }
+    if (taps.next_due_us() >= 0) {
+        until = std::min(until, taps.next_due_us());
+    }
     if (until <= now_us) {
         if (++polls_at_this_moment > MaxPollsAtOneMoment) {
             std::fprintf(stderr, "headless twin: the program polls without waiting\n");
@@ -299,12 +316,15 @@ void HeadlessTwin::wait_for_key() {
     note_pass();
     deliver_due();
     while (device().keys.empty()) {
-        if (steps.empty()) {
+        long long due = steps.empty() ? -1 : last_delivery_us + steps.front().after_us;
+        if (taps.next_due_us() >= 0 && (due < 0 || taps.next_due_us() < due)) {
+            due = taps.next_due_us();
+        }
+        if (due < 0) {
             move_clock(now_us + DryTimeoutUs);
             run_dry();
             return;
         }
-        const long long due = last_delivery_us + steps.front().after_us;
         if (due > now_us) {
             move_clock(due);
         }

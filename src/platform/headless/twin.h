@@ -22,6 +22,7 @@
 #include "platform/key_repeat.h"
 #include "platform/pads.h"
 #include "platform/pause.h"
+#include "platform/taps.h"
 
 namespace platform {
 
@@ -53,6 +54,9 @@ public:
     void pad_down(int pad, PadControl c, long long after_ms = 0);
     void pad_up(int pad, PadControl c, long long after_ms = 0);
     void pad_taps(int pad, const std::vector<PadControl>& taps, long long after_ms = 0);
+    // A tap on the picture at screen pixel (x, y), as a page takes one;
+    // (-1, -1) is a tap off the picture.
+    void tap(int x, int y, long long after_ms = 0);
     // The Pause key goes down; the window loses or gains the focus.
     void pause_key(long long after_ms = 0);
     void focus(bool focused, long long after_ms = 0);
@@ -88,6 +92,10 @@ public:
         SoundEvent event;
     };
     const std::vector<SoundPlayed>& sounds() const { return played; }
+    // The events a face that shakes the device would have felt.
+    const std::vector<SoundPlayed>& felt() const { return felt_events; }
+    // Each screen the game said showed, in order.
+    const std::vector<ScreenParts>& screens() const { return screens_shown; }
     bool sound_open() const { return sound_device_open; }
     // What the picture was at the end of each hundredth: whenever the clock
     // moves on, the hundredth it leaves and a hash of the whole picture, one
@@ -126,6 +134,8 @@ public:
     int console_getch() override;
     void sound_changed() override;
     void play_sound(SoundEvent event) override;
+    void feel_sound(SoundEvent event) override;
+    void screen_changed() override;
     void show_pause() override;
     void wait_in_pause() override;
     // The pause: until the next key, which it takes.
@@ -157,6 +167,7 @@ private:
     KeyRepeat repeat;
     Pause halt;
     PadPlayers pads;
+    PictureTaps taps;
     int pause_shows;
     std::string console;
     int console_read_count;
@@ -165,6 +176,8 @@ private:
     long long polls_at_this_moment;
     bool sound_device_open;
     std::vector<SoundPlayed> played;
+    std::vector<SoundPlayed> felt_events;
+    std::vector<ScreenParts> screens_shown;
     bool keeping_pictures;
     std::vector<uint64_t> row_hashes;
     std::vector<Picture> picture_log;

@@ -1,27 +1,40 @@
-// The canvas: it shows the game's picture, which lies in the game's memory,
-// drawing what changed once per animation frame.
-function brixelCanvas() {
-  var canvas = document.getElementById("screen");
+// One canvas of the page: it shows a view of the game's picture (the whole
+// picture, or one part of it on a small screen), which the game keeps in its
+// memory, and draws what changed when the page's animation frame comes.
+function brixelCanvas(canvas) {
   var context = canvas.getContext("2d", { alpha: false });
   var image = null; // the canvas's picture, over the game's memory
   var shown = null; // where that picture lies in the game's memory
   var dirty = []; // rectangles of the picture to draw at the next frame
-  var frameAsked = false;
 
-  function draw() {
-    frameAsked = false;
-    if (dirty.length === 0 || image === null) {
-      return;
+  function area(d) {
+    return (d.x1 - d.x0 + 1) * (d.y1 - d.y0 + 1);
+  }
+
+  // Rectangles near each other go on the canvas as one where that adds
+  // little: each putImageData costs well beyond its pixels.
+  function merged(list) {
+    for (var again = true; again && list.length > 1; ) {
+      again = false;
+      for (var i = 0; i < list.length && !again; i++) {
+        for (var j = i + 1; j < list.length && !again; j++) {
+          var a = list[i],
+            b = list[j];
+          var u = {
+            x0: Math.min(a.x0, b.x0),
+            y0: Math.min(a.y0, b.y0),
+            x1: Math.max(a.x1, b.x1),
+            y1: Math.max(a.y1, b.y1),
+          };
+          if (area(u) <= (area(a) + area(b)) * 1.5 + 4096) {
+            list[i] = u;
+            list.splice(j, 1);
+            again = true;
+          }
+        }
+      }
     }
-    if (image.data.buffer !== shown.heap.buffer) {
-      // The game's memory grew: the same picture lies in the new buffer.
-      refreshImage();
-    }
-    for (var i = 0; i < dirty.length; i++) {
-      var d = dirty[i];
-      context.putImageData(image, 0, 0, d.x0, d.y0, d.x1 - d.x0 + 1, d.y1 - d.y0 + 1);
-    }
-    dirty = [];
+    return list;
   }
 
   function refreshImage() {
@@ -42,10 +55,6 @@ function brixelCanvas() {
       }
       dirty = [all];
     }
-    if (!frameAsked) {
-      frameAsked = true;
-      requestAnimationFrame(draw);
-    }
   }
 
   return {
@@ -54,7 +63,7 @@ function brixelCanvas() {
       return context !== null;
     },
     // The picture is w x h RGBA pixels at `at` in heap; the canvas takes
-    // its size.
+    // its size, and draws it whole at the next frame.
     picture: function (heap, at, w, h) {
       shown = { heap: heap, at: at, w: w, h: h };
       if (canvas.width !== w || canvas.height !== h) {
@@ -71,14 +80,33 @@ function brixelCanvas() {
         changed(x0, y0, x1, y1);
       }
     },
-    // A browser may drop a hidden page's canvas; the picture is all there
-    // to draw again.
-    redrawAll: function () {
-      if (image !== null && !document.hidden) {
-        changed(0, 0, shown.w - 1, shown.h - 1);
+    // The page's animation frame: what changed goes on the canvas.
+    draw: function () {
+      if (dirty.length === 0 || image === null) {
+        return;
       }
+      if (image.data.buffer !== shown.heap.buffer) {
+        // The game's memory grew: the same picture lies in the new buffer.
+        refreshImage();
+      }
+      dirty = merged(dirty);
+      for (var i = 0; i < dirty.length; i++) {
+        var d = dirty[i];
+        context.putImageData(image, 0, 0, d.x0, d.y0, d.x1 - d.x0 + 1, d.y1 - d.y0 + 1);
+      }
+      dirty = [];
     },
-    // The game has ended: the canvas goes black.
+    // A browser may drop a hidden page's canvas; the picture is all there
+    // to draw again at the next frame. True when there is one.
+    redrawAll: function () {
+      if (image === null) {
+        return false;
+      }
+      changed(0, 0, shown.w - 1, shown.h - 1);
+      return true;
+    },
+    // The view is no longer shown, or the game has ended: the canvas goes
+    // black and forgets the picture.
     clear: function () {
       image = null;
       shown = null;

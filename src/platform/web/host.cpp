@@ -1,8 +1,9 @@
-// The face a player sees in a browser: a canvas showing the frame buffer,
-// fed by the page's keys, its on-screen controls and the browser's pads. The
-// game's loops block and poll, so every wait yields to the browser
-// (Asyncify) and ends early when a key arrives; the canvas is drawn at most
-// once per animation frame, and only where the picture changed.
+// The face a player sees in a browser: canvases showing the frame buffer,
+// fed by the page's keys, taps, its on-screen controls and the browser's
+// pads. The game's loops block and poll, so every wait yields to the
+// browser (Asyncify) and ends early when a key arrives; the picture is
+// painted and drawn at most once per animation frame, and only where it
+// changed.
 //
 // A poll that finds no key waits until the game's next step falls due:
 // before then the game could see nothing new but a key, and each wake-up of
@@ -72,7 +73,9 @@ public:
           is_open(false),
           caps_lock(false),
           pad_generation(-1),
-          sides(0) {}
+          sides(0),
+          frame_asked(false),
+          by_touch(false) {}
 
     ~WebHost() override { close(); }
 
@@ -91,6 +94,7 @@ public:
         emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, 1, on_key_up);
         is_open = true;
         shown = this;
+        frame_asked = false;
         page_opened();
         follow_settings();
         sound_changed();
@@ -110,7 +114,7 @@ public:
     }
 
     void poll_until(long long due) override {
-        show_changes();
+        ask_frame();
         if (!device().keys.empty()) {
             return;
         }
@@ -126,7 +130,7 @@ public:
 
     void wait_for_key() override {
         while (device().keys.empty()) {
-            show_changes();
+            ask_frame();
             wait_for_input(KeyWaitMs);
         }
     }
@@ -134,7 +138,7 @@ public:
     void pause(unsigned milliseconds) override {
         const double end = now_ms() + milliseconds;
         for (;;) {
-            show_changes();
+            ask_frame();
             const double left = end - now_ms();
             if (left <= 0) {
                 break;
@@ -154,7 +158,7 @@ public:
     // page, played again too, can be downloaded and go with the next save
     // that works, so the game goes on.
     bool persist_files(std::string* error) override {
-        show_changes();
+        ask_frame();
         save_files(error);
         return true;
     }
@@ -187,6 +191,32 @@ public:
 
     void play_sound(SoundEvent event) override { audio.play(event); }
 
+    // A phone shakes briefly as a piece comes to rest, and once for each row
+    // cleared, the last of four rows longer.
+    void feel_sound(SoundEvent event) override {
+        if (event == SoundLock) {
+            const int tap[] = {12};
+            page_vibrate(tap, 1);
+            return;
+        }
+        if (event < SoundRows1 || event > SoundRows4) {
+            return;
+        }
+        const int rows = event - SoundRows1 + 1;
+        int pattern[2 * 4];
+        int count = 0;
+        for (int i = 0; i < rows; i++) {
+            if (i > 0) {
+                pattern[count++] = 60;
+            }
+            pattern[count++] = rows == 4 && i == 3 ? 120 : 40;
+        }
+        page_vibrate(pattern, count);
+    }
+
+    // The page lays itself out around the screen's parts.
+    void screen_changed() override { page_screen(device().screen_parts); }
+
     void notes_changed() override { show_notes(); }
 
     ServerLink* connect(const LinkAddress& address, const std::string& ca_file, std::string* why) override {
@@ -216,7 +246,24 @@ public:
     }
 
     // What the page reports.
-    void fit(int width, int height, int ratio) { picture.fit(width, height, ratio); }
+    void use_views(int count) { picture.use_views(count); }
+    // A view painted whole shows the frame buffer as it is now: what changed
+    // since the last frame is taken first, or a pixel drawn and drawn back
+    // meanwhile would be missed by the next.
+    void fit(int view, const Area& part, int width, int height, int ratio) {
+        show_changes();
+        picture.fit(view, part, width, height, ratio);
+    }
+    // The page is in its animation frame: what changed since the last is
+    // painted and drawn now.
+    void frame() {
+        frame_asked = false;
+        show_changes();
+    }
+    void set_by_touch(bool on) {
+        by_touch = on;
+        show_notes();
+    }
     WebInput& keys_and_pads() { return input; }
     void set_caps_lock(bool on) {
         caps_lock = on;
@@ -279,7 +326,7 @@ private:
     // The pause in the page (pause.h): the note over the picture, and the
     // page's title and its words for those who cannot see it.
     void show_pause() override {
-        show_changes();
+        ask_frame();
         show_notes();
     }
 
@@ -288,7 +335,7 @@ private:
     void wait_in_pause() override {
         page_wait(-1);
         leave_if_asked();
-        show_changes();
+        ask_frame();
     }
 
     // A replay picked in the page takes this game's place.
@@ -299,22 +346,33 @@ private:
         }
     }
 
-    // The notes over the picture follow the pause and Caps Lock.
+    // The notes over the picture follow the pause, Caps Lock, the game
+    // online and the words for touch.
     void show_notes() {
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.by_touch = by_touch;
         state.results = device().results_note;
         state.online = device().online_note;
         if (state != shown_notes) {
             shown_notes = state;
+            show_changes();
             picture.set_notes(state);
-            page_paused(state.paused);
+            page_paused(state.paused, state.by_touch);
         }
     }
 
-    // Paints what changed into the canvas's picture; the page shows it at
-    // its next frame.
+    // Once the frame buffer changed, the page asks for the changes at its
+    // next animation frame.
+    void ask_frame() {
+        if (!frame_asked && device().screen.drawn()) {
+            frame_asked = true;
+            page_ask_frame();
+        }
+    }
+
+    // Paints what changed into the canvases' pictures; the page draws them.
     void show_changes() {
         show_notes();  // the game may have set one since
         device().screen.take_changes(&changes);
@@ -355,6 +413,8 @@ private:
     NoteState shown_notes;
     int pad_generation;
     int sides;
+    bool frame_asked;
+    bool by_touch;
     int sound_to_remember = -1;  // the Sound box's, until remembered
     WebAudio audio;
 };
@@ -371,9 +431,40 @@ Host* create_window_host() { return new WebHost(); }
 // looks at once.
 extern "C" {
 
+// The whole picture on a stage of width x height device pixels.
 EMSCRIPTEN_KEEPALIVE void brixel_fit(int width, int height, int ratio) {
     if (platform::WebHost* host = platform::shown) {
-        host->fit(width, height, ratio);
+        host->use_views(1);
+        host->fit(0, platform::NoArea, width, height, ratio);
+    }
+}
+
+// Views of parts of the picture: count of them, then each one's part and
+// size in device pixels (view 0 the player's own, with the notes).
+EMSCRIPTEN_KEEPALIVE void brixel_views(int count) {
+    if (platform::WebHost* host = platform::shown) {
+        host->use_views(count);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void brixel_fit_view(int view, int x0, int y0, int x1, int y1, int width, int height, int ratio) {
+    if (platform::WebHost* host = platform::shown) {
+        const platform::Area part = {x0, y0, x1, y1};
+        host->fit(view, part, width, height, ratio);
+    }
+}
+
+// The page's animation frame, asked for by page_ask_frame.
+EMSCRIPTEN_KEEPALIVE void brixel_frame() {
+    if (platform::WebHost* host = platform::shown) {
+        host->frame();
+    }
+}
+
+// The page is played by touch: its notes say tap.
+EMSCRIPTEN_KEEPALIVE void brixel_by_touch(int on) {
+    if (platform::WebHost* host = platform::shown) {
+        host->set_by_touch(on != 0);
     }
 }
 
@@ -414,9 +505,10 @@ EMSCRIPTEN_KEEPALIVE void brixel_set_sound(int on) {
     }
 }
 
-EMSCRIPTEN_KEEPALIVE void brixel_tap() {
+// A tap or click at picture pixel (x, y); (-1, -1) off the picture.
+EMSCRIPTEN_KEEPALIVE void brixel_tap(int x, int y) {
     if (platform::WebHost* host = platform::shown) {
-        host->keys_and_pads().tap();
+        host->keys_and_pads().tap(x, y, host->now_us());
         platform::page_wake();
     }
 }

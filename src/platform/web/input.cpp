@@ -115,7 +115,15 @@ void WebInput::pad_axis(int index, int axis, double value, long long now_us) {
     }
 }
 
-void WebInput::tap() { halt.take(PauseTap); }
+void WebInput::tap(int x, int y, long long now_us) { taps.tap(x, y, &halt, now_us); }
+
+long long WebInput::next_due_us() const {
+    const long long a = repeat.next_due_us(), b = taps.next_due_us();
+    if (a < 0 || b < 0) {
+        return a < 0 ? b : a;
+    }
+    return a < b ? a : b;
+}
 
 void WebInput::button_key(int usage) {
     KeyStroke stroke = {};
@@ -137,6 +145,7 @@ void WebInput::start_pause() {
 void WebInput::emit_due(long long now_us) {
     players.follow_maps();
     repeat.emit_due(now_us);
+    taps.emit_due(halt, now_us);
 }
 
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include "platform/pads.h"
 #include "platform/pause.h"
 #include "platform/settings.h"
+#include "platform/taps.h"
 
 namespace platform {
 
@@ -49,8 +50,9 @@ public:
     void pad_button(int index, int button, bool down, long long now_us);
     void pad_axis(int index, int axis, double value, long long now_us);
 
-    // Something was pressed: a tap or click anywhere outside the controls.
-    void tap();
+    // A tap or click outside the controls, at picture pixel (x, y) or off
+    // the picture (x, y < 0): the pause's, or the screen's (taps.h).
+    void tap(int x, int y, long long now_us);
     // The page gained or lost the focus, or was shown or hidden.
     void focus_changed(bool focused) { halt.focus_changed(focused); }
     void visibility_changed(bool visible) { halt.visibility_changed(visible); }
@@ -69,8 +71,9 @@ public:
     // How held keys and controls repeat (settings.h).
     void set_repeat_timing(const RepeatTiming& t) { repeat.set_timing(t.delay_ms, t.interval_ms); }
 
-    // When the next repeat is due (-1: none), and queueing what is due.
-    long long next_due_us() const { return repeat.next_due_us(); }
+    // When the next repeat or a tap's second bytes are due (-1: none), and
+    // queueing what is due.
+    long long next_due_us() const;
     void emit_due(long long now_us);
 
 private:
@@ -79,6 +82,7 @@ private:
     KeyRepeat repeat;
     Pause halt;
     PadPlayers players;
+    PictureTaps taps;
     int touch_sets;
     std::vector<std::string> other_codes;  // keys without a HID usage, as repeat sources
 };

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/face.h"
+
 namespace platform {
 
 // The page (page.html) around the canvas.
@@ -12,18 +14,29 @@ bool page_ready();
 // The game has started: the page lays itself out, which gives the picture
 // its size (WebPicture::fit).
 void page_opened();
-// The picture the canvas shows, width x height RGBA pixels at left, top of
-// the stage; the page keeps the pointer until the next call.
-void page_picture(const uint32_t* rgba, int width, int height, int left, int top);
-// A rectangle of the picture that changed; the rectangles are shown at the
-// next frame.
-void page_changed(int x0, int y0, int x1, int y1);
+// The picture canvas `view` shows, width x height RGBA pixels at left, top
+// of its stage; the page keeps the pointer until the next call.
+void page_picture(int view, const uint32_t* rgba, int width, int height, int left, int top);
+// A rectangle of a view's picture that changed; the rectangles are shown at
+// once, the page being in its animation frame (page_ask_frame).
+void page_changed(int view, int x0, int y0, int x1, int y1);
+// The frame buffer changed: at its next animation frame the page asks for
+// the changes (brixel_frame), so they are painted once a frame however
+// often the game draws.
+void page_ask_frame();
+// Which screen shows and the parts of its picture that matter (face.h):
+// the page lays itself out around them.
+void page_screen(const ScreenParts& screen);
+// Shakes the device: milliseconds on, off, on...; where the page's switch
+// lets it and the browser can.
+void page_vibrate(const int* pattern, int count);
 void page_toggle_fullscreen();
 // The one line of text under the canvas.
 void page_say(const char* text);
 // Whether the game is paused, for the page's title and those who cannot see
-// the note over the picture.
-void page_paused(bool paused);
+// the note over the picture (which says tap where the page is played by
+// touch).
+void page_paused(bool paused, bool by_touch);
 // The current screen's pads play one side or two: on a touch screen the
 // page draws a set of controls for each.
 void page_sides(int sides);

@@ -2,14 +2,18 @@
 // its picture (canvas.js) laid out with the on-screen controls and the line
 // under them (layout.js), passes on touches (touch.js), game pads (pads.js),
 // the back button (history.js), the pauses of a page hidden or left
-// (focus.js) and the game online (online.js), and hands out the results log,
-// which storage.js keeps.
+// (focus.js) and the game online (online.js), shakes a phone (haptics.js),
+// shows the touch help, and hands out the results log, which storage.js
+// keeps.
 var brixelPage = (function () {
   var note = document.getElementById("note");
   var end = document.getElementById("end");
+  var ended = document.getElementById("ended");
   var again = document.getElementById("again");
   var notice = document.getElementById("notice");
   var sound = document.getElementById("sound");
+  var help = document.getElementById("help");
+  var helpLink = document.getElementById("helplink");
   var resultsPath = "/home/web_user/Results.txt";
   var game = null; // the running game's module, null once it has ended
   var offerAgain = false; // Enter plays again: the game has ended
@@ -23,17 +27,29 @@ var brixelPage = (function () {
     }
   }
 
-  var canvas = brixelCanvas();
+  var canvases = ["screen", "heading", "other"].map(function (id) {
+    return brixelCanvas(document.getElementById(id));
+  });
   var back = brixelHistory(current, pause);
   var layout = null;
   var touch = brixelTouch(
     current,
     function () {
       layout.touched();
+      followTouch();
     },
     back.guard,
+    function (x, y) {
+      return layout.pictureAt(x, y);
+    },
   );
-  layout = brixelLayout(touch.groups, current);
+  layout = brixelLayout(
+    touch.groups,
+    canvases.map(function (c) {
+      return c.element;
+    }),
+    current,
+  );
   var pads = brixelPads(current);
   var online = brixelOnline(
     current,
@@ -47,6 +63,68 @@ var brixelPage = (function () {
     },
   );
   var pausing = brixelFocus(current);
+  var haptics = brixelHaptics();
+  var frameAsked = false;
+  var inFrame = false;
+
+  // The page's animation frame: the game paints what changed since the
+  // last one, and the canvases draw it.
+  function frame() {
+    frameAsked = false;
+    if (game !== null) {
+      inFrame = true;
+      game._brixel_frame();
+      inFrame = false;
+    }
+    canvases.forEach(function (c) {
+      c.draw();
+    });
+  }
+
+  function askFrame() {
+    if (!frameAsked) {
+      frameAsked = true;
+      requestAnimationFrame(frame);
+    }
+  }
+
+  function redrawAll() {
+    if (document.hidden) {
+      return;
+    }
+    var any = false;
+    canvases.forEach(function (c) {
+      any = c.redrawAll() || any;
+    });
+    if (any) {
+      askFrame();
+    }
+  }
+
+  // Played by touch, the page's words say tap, the game's notes too, and
+  // the touch help and the Vibrate switch show.
+  function followTouch() {
+    var byTouch = layout.byTouch();
+    helpLink.hidden = !byTouch;
+    haptics.show(byTouch);
+    ended.textContent = byTouch ? "The game has ended. Tap Play again to start afresh." : "The game has ended.";
+    if (game !== null) {
+      game._brixel_by_touch(byTouch ? 1 : 0);
+    }
+  }
+
+  // The help pauses a game; closed, the game waits for a tap.
+  function showHelp(event) {
+    event.preventDefault();
+    pause();
+    help.hidden = false;
+    document.getElementById("helpclose").focus();
+  }
+
+  function hideHelp() {
+    help.hidden = true;
+    helpLink.blur();
+  }
 
   // A long line wraps, and the page is laid out again around its height.
   function say(text) {
@@ -114,12 +192,14 @@ var brixelPage = (function () {
   window.addEventListener("resize", layout.layout);
   document.addEventListener("fullscreenchange", layout.layout);
   document.addEventListener("visibilitychange", function () {
-    if (!document.hidden) {
-      canvas.redrawAll();
-    }
+    redrawAll();
     pads.follow();
   });
-  canvas.element.addEventListener("contextrestored", canvas.redrawAll);
+  canvases.forEach(function (c) {
+    c.element.addEventListener("contextrestored", redrawAll);
+  });
+  helpLink.addEventListener("click", showHelp);
+  document.getElementById("helpclose").addEventListener("click", hideHelp);
   document.getElementById("download").addEventListener("click", download);
   again.addEventListener("click", playAgain);
   // Buttons that type a key for the game (data-key: its HID usage).
@@ -171,19 +251,22 @@ var brixelPage = (function () {
     navigator.serviceWorker.register("sw.js").catch(function () {});
   }
   layout.layout();
+  followTouch();
 
   return {
     start: start,
-    ready: canvas.ready,
+    ready: canvases[0].ready,
     current: current,
     opened: function (module) {
       game = module;
+      frameAsked = false;
       offerAgain = false;
       window.Module = module;
       end.hidden = true;
       offerKeyButtons(true);
       pads.forget();
       layout.opened();
+      followTouch();
       pads.follow();
       if (sound.checked) {
         game._brixel_set_sound(1);
@@ -191,11 +274,25 @@ var brixelPage = (function () {
       pausing.opened();
       online.opened();
     },
-    picture: function (heap, at, w, h, x, y) {
-      canvas.picture(heap, at, w, h);
-      layout.place(canvas.element, x, y, w, h);
+    picture: function (view, heap, at, w, h, x, y) {
+      canvases[view].picture(heap, at, w, h);
+      layout.place(view, x, y, w, h);
+      askFrame();
     },
-    changed: canvas.changed,
+    // Painted in the frame, or outside it (a note over the picture).
+    changed: function (view, heap, x0, y0, x1, y1) {
+      canvases[view].changed(heap, x0, y0, x1, y1);
+      if (!inFrame) {
+        askFrame();
+      }
+    },
+    askFrame: askFrame,
+    // The screen showing: its kind and parts (face.h), and the digit each
+    // pad control types there.
+    screen: function (kind, parts, digits) {
+      layout.screen(kind, parts, digits);
+    },
+    vibrate: haptics.vibrate,
     toggleFullscreen: function () {
       if (document.fullscreenElement) {
         document.exitFullscreen().catch(function () {});
@@ -215,6 +312,7 @@ var brixelPage = (function () {
     paused: function (text, title) {
       note.textContent = text;
       document.title = title;
+      layout.paused(text !== "");
     },
     // Whether the game has sound on.
     sound: function (on) {
@@ -229,7 +327,10 @@ var brixelPage = (function () {
       game = null;
       offerKeyButtons(false);
       online.ended();
-      canvas.clear();
+      canvases.forEach(function (c) {
+        c.clear();
+      });
+      help.hidden = true;
       back.forget();
       note.textContent = "";
       document.title = "Brixel AI";

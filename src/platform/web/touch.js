@@ -4,13 +4,20 @@
 // gesture does what the browser would do with it while the game runs.
 //
 // game() is the running game's module or null; touched() is told of a touch
-// while the game runs, pressed() of each control pressed. With the settings'
-// vibration on, a control buzzes as it goes down.
-function brixelTouch(game, touched, pressed) {
+// while the game runs, pressed() of each control pressed; pictureAt(x, y)
+// gives the picture pixel under a point of the page, or null off the
+// picture. With the settings' vibration on, a control buzzes as it goes
+// down.
+function brixelTouch(game, touched, pressed, pictureAt) {
   var groups = [document.getElementById("dpad0"), document.getElementById("acts0")];
   var bar = document.getElementById("bar");
   var fingers = new Map();
   var holds = new Map();
+  // Presses off the controls, by pointer: where and when each began.
+  var presses = new Map();
+  // A tap stays within this many CSS pixels and lasts no longer than this.
+  var TapReach = 12;
+  var TapMs = 600;
   var vibrate = false;
 
   // The second set of controls is the first one's copy, for the right side.
@@ -53,10 +60,12 @@ function brixelTouch(game, touched, pressed) {
     }
     var button = event.target.closest ? event.target.closest("button[data-control]") : null;
     if (button === null) {
-      // A button that types a key ends a pause as the key would, when clicked.
-      var keyButton = event.target.closest ? event.target.closest("button[data-key]") : null;
-      if (game() !== null && keyButton === null) {
-        game()._brixel_tap();
+      // Taken when the finger lifts: only then is it known to be a tap.
+      // One in the help leaves the game as the help left it; a button that
+      // types a key ends a pause as the key would, when clicked.
+      var kept = event.target.closest ? event.target.closest("button[data-key], #help") : null;
+      if (kept === null) {
+        presses.set(event.pointerId, { x: event.clientX, y: event.clientY, at: event.timeStamp, own: pageOwn(event) });
       }
       return;
     }
@@ -78,13 +87,40 @@ function brixelTouch(game, touched, pressed) {
       hold(now, 1);
     }
   });
-  document.addEventListener("pointerup", lift);
-  document.addEventListener("pointercancel", lift);
+  // A tap on the picture may choose what it shows (taps.h). Any other
+  // press off the controls (a swipe, a long press, a tap beside the picture
+  // or on the page's own links and boxes) only ends a pause.
+  function release(event) {
+    lift(event);
+    var press = presses.get(event.pointerId);
+    if (!press) {
+      return;
+    }
+    presses.delete(event.pointerId);
+    if (game() === null) {
+      return;
+    }
+    var still =
+      event.type === "pointerup" &&
+      Math.abs(event.clientX - press.x) <= TapReach &&
+      Math.abs(event.clientY - press.y) <= TapReach &&
+      event.timeStamp - press.at <= TapMs;
+    var at = (still && !press.own && pictureAt(press.x, press.y)) || [-1, -1];
+    game()._brixel_tap(at[0], at[1]);
+  }
+  document.addEventListener("pointerup", release);
+  document.addEventListener("pointercancel", release);
 
-  // Nothing the browser would do with a touch while the game runs: links
-  // and the buttons outside the picture still take their taps.
+  // The page's own links, boxes and buttons (Play again, the help, the
+  // buttons that type a key) keep their taps.
+  function pageOwn(event) {
+    return !!(event.target.closest && event.target.closest("a, label, button:not([data-control]), #help"));
+  }
+
+  // Nothing the browser would do with a touch while the game runs but on
+  // the page's own.
   function gameTouch(event) {
-    return game() !== null && !(event.target.closest && event.target.closest("a, #again, #soundbox, #bar button"));
+    return game() !== null && !pageOwn(event);
   }
   document.addEventListener(
     "touchstart",
@@ -120,6 +156,7 @@ function brixelTouch(game, touched, pressed) {
     // The game has ended: every control is let go.
     release: function () {
       fingers.clear();
+      presses.clear();
       holds.forEach(function (n, button) {
         button.classList.remove("held");
       });
