@@ -1,14 +1,19 @@
 // Load for the room server's bench (bench/server.sh): ROOMS rooms opened
 // and joined on loopback, every player playing a long game at a human pace
-// (a move or a turn every KEYMS on average, its stream said whole and its
-// game shown to the server as a client does, net/protocol.h), from several loopback addresses. For the keys sent during
-// the measured seconds it writes, one line each: how long each took to
-// reach the friend's client (microseconds), and then a summary line:
+// (a move or a turn every KEYMS on average), each a client as the window and
+// the page are (OnlineMatch, its fields unseen), from several loopback
+// addresses. For the keys sent during the measured seconds it
+// writes, one line each, how long each took to reach the friend's client
+// (microseconds), and then a summary line:
 //
-//   rooms R playing P keys K bytes B seconds S
+//   rooms R playing P keys K bytes B seconds S late99 L latemost M
 //
-// (B: the bytes of the streams sent, with their WebSocket frames).
+// B: the bytes of the streams sent, with their WebSocket frames; L and M:
+// how late this process's own timers fired, p99 and the most
+// (microseconds), which a key's time includes when the load is slow itself.
+//
 //   server_load URL ROOMS RAMP_S MEASURE_S KEYMS FIRST_ADDRESS SEED
+#include <algorithm>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -23,7 +28,7 @@
 
 #include "net/protocol.h"
 #include "platform/stream.h"
-#include "shell/streamed_player.h"
+#include "shell/online_match.h"
 
 namespace asio = boost::asio;
 namespace beast = boost::beast;
@@ -45,6 +50,9 @@ struct Load {
     Clock::time_point measure_from;
     Clock::time_point measure_until;
     std::vector<long long> latencies;
+    // How late this process's own timers fired (microseconds): a load that
+    // is slow itself shows here, not as the server's relay.
+    std::vector<long long> lateness;
     long long stream_bytes = 0;
     std::mt19937 random;
 };
@@ -59,16 +67,7 @@ struct Room {
 class Bot : public std::enable_shared_from_this<Bot> {
 public:
     Bot(Load& l, Room* r, int s, const std::string& from)
-        : load(l),
-          room(r),
-          seat(s),
-          source(from),
-          ws(l.io),
-          timer(l.io),
-          writing(false),
-          playing(false),
-          over(false),
-          last_check(-1) {}
+        : load(l), room(r), seat(s), source(from), ws(l.io), timer(l.io), writing(false), playing(false), over(false) {}
 
     void start(const std::string& hello) {
         first = hello;
@@ -123,6 +122,12 @@ private:
         std::string why;
         net::split_frame(frame, &lines, &why);
         const long long now = micros(Clock::now());
+        const bool was_playing = match.phase() == OnlineMatch::Playing;
+        if (!match.receive(frame) || match.phase() != OnlineMatch::Playing) {
+            over = was_playing;
+        } else if (!was_playing) {
+            begin();
+        }
         for (const std::string& line : lines) {
             net::Message m;
             if (!net::parse_message(line, &m, &why)) {
@@ -138,9 +143,6 @@ private:
                         }()));
                     }
                     break;
-                case net::Start:
-                    begin(m.start);
-                    break;
                 case net::Key: {
                     std::deque<std::pair<int, long long>>& theirs = room->players[1 - seat]->sent;
                     if (!theirs.empty() && theirs.front().first == m.at) {
@@ -153,73 +155,55 @@ private:
                     }
                     break;
                 }
-                case net::Over:
-                case net::Error:
-                    over = true;
-                    break;
                 default:
                     break;
             }
         }
     }
 
-    void begin(int start) {
-        game.reset(new StreamedPlayer(start, seat == 0 ? 0 : 310, 50, false));
+    void begin() {
         began = Clock::now();
         playing = true;
         next_key = static_cast<int>(load.random() % (load.key_ms / 5 + 1));
         tick();
     }
 
-    // When a key or a check falls due, as a client's frames come.
+    // When a key falls due, or the client's own game has a pass to make or
+    // a stream to say whole, as the window's frames come.
     void tick() {
         if (over) {
             return;
         }
+        const Clock::time_point woke = Clock::now();
+        if (timed && woke >= load.measure_from && woke < load.measure_until) {
+            load.lateness.push_back(
+                std::chrono::duration_cast<std::chrono::microseconds>(woke - timer.expiry()).count());
+        }
+        timed = true;
         const int now =
             static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began).count() / 10);
-        std::string lines;
-        std::string why;
-        if (game->through() < now - 1 && !game->over()) {
-            game->whole_through(now - 1, &why);
-            game->play();
+        match.advance(now);
+        const OnlineMatch::Phase phase = match.phase();
+        if (phase != OnlineMatch::Playing) {
+            over = true;
+            return;
         }
-        const int through = game->through();
-        if (through - last_check >= net::CheckHundredths) {
-            net::Message c = net::make_message(net::Check);
-            c.at = through;
-            c.score = static_cast<int>(game->player().PlayField.Score);
-            c.lines = game->player().PlayField.NumLines;
-            c.hash = GameHash(game->player());
-            lines += net::format_message(c);
-            last_check = through;
-        }
-        if (now >= next_key && !game->over()) {
+        if (now >= next_key) {
             // Moves and turns only: the pieces fall by themselves and the
             // game lasts.
             static const int Bytes[] = {75, 77, 'x', 72};
             const int b = Bytes[load.random() % 4];
-            net::Message k = net::make_message(net::Key);
-            k.at = now;
             if (b != 'x') {
-                k.bytes[k.byte_count++] = 0;
+                match.key(now, 0);
             }
-            k.bytes[k.byte_count++] = b;
-            std::vector<platform::StreamEvent> events;
-            net::message_events(k, &events);
-            for (const platform::StreamEvent& e : events) {
-                game->add(e, &why);
-            }
-            game->play();
-            lines += net::format_message(k);
+            match.key(now, b);
             sent.push_back(std::make_pair(now, micros(Clock::now())));
             next_key = now + 1 + static_cast<int>(load.random() % (2 * load.key_ms / 10));
         }
-        if (!lines.empty()) {
-            send(lines);
+        for (std::string frame = match.take_outgoing(now); !frame.empty(); frame = match.take_outgoing(now)) {
+            send(frame);
         }
-        // Nothing to do until the next key or check.
-        const int wake = std::min(next_key, last_check + net::CheckHundredths + 1);
+        const int wake = std::min(next_key, match.wake_at(now));
         timer.expires_at(began + std::chrono::milliseconds(10LL * std::max(wake, now + 1)));
         auto self = shared_from_this();
         timer.async_wait([self](beast::error_code) { self->tick(); });
@@ -267,10 +251,10 @@ private:
     bool writing;
     bool playing;
     bool over;
-    std::unique_ptr<StreamedPlayer> game;
+    OnlineMatch match{false};
     Clock::time_point began;
     int next_key = 0;
-    int last_check;
+    bool timed = false;  // the tick came from the timer
 };
 
 }  // namespace
@@ -336,7 +320,11 @@ int main(int argc, char** argv) {
     for (long long l : load.latencies) {
         std::printf("%lld\n", l);
     }
-    std::printf("rooms %d playing %d keys %zu bytes %lld seconds %.1f\n", rooms, playing, load.latencies.size(),
-                load.stream_bytes, measure);
+    std::sort(load.lateness.begin(), load.lateness.end());
+    const size_t n = load.lateness.size();
+    const long long late99 = n == 0 ? 0 : load.lateness[std::min(n - 1, n * 99 / 100)];
+    const long long late_most = n == 0 ? 0 : load.lateness.back();
+    std::printf("rooms %d playing %d keys %zu bytes %lld seconds %.1f late99 %lld latemost %lld\n", rooms, playing,
+                load.latencies.size(), load.stream_bytes, measure, late99, late_most);
     return 0;
 }

@@ -180,6 +180,9 @@ protected:
             case GameComputer:
                 PlayComputerAt(g.pace);
                 break;
+            case GameOnline:
+                // Needs a server: online_game_test.cpp.
+                break;
         }
     }
 
@@ -602,7 +605,8 @@ TEST_F(Replays, ReplayMainRefusesWithOneLineAndTouchesNothing) {
         std::string text;
         std::string said;
     } cases[] = {
-        {"brixel-ai replay 9" + body, "made by another version of the game (replay format 9; this one plays format 1)"},
+        {"brixel-ai replay 9" + body,
+         "made by another version of the game (replay format 9; this one plays formats 1 and 2)"},
         {text.substr(0, text.size() / 2), "truncated"},
         {std::string(platform::MaxStreamBytes + 1, ' '), "too large"},
         {"Player\nTotal Lines : 0\n", "not a replay"},

@@ -75,14 +75,75 @@ TEST(Stream, ReadsWhatItWrites) {
     EXPECT_EQ(platform::stream_text(t), Valid);
 }
 
-TEST(Stream, RefusesWhatIsNoStreamOfThisVersion) {
-    const std::string other = "made by another version of the game (replay format 2; this one plays format 1)";
+// A game online keeps what came from the server: version 2, whose link
+// lines stand among the events by their times; version 1 is still written
+// for every other game.
+const std::string Linked =
+    "brixel-ai replay 2\n"
+    "game online 2 4512345\n"
+    "start 12:30:00.00\n"
+    "r 0 k 0 75 77\n"
+    "k 5 32\n"
+    "l 40 3\n"
+    "l 60 2\n"
+    "l 61 1\n"
+    "r 61 room ABCDEF 2 0123456789abcdef\n"
+    "r 61 resume 1\n"
+    "q 150\n"
+    "end 300 2 6\n";
+
+TEST(Stream, KeepsALinksLinesInVersionTwo) {
+    platform::KeyStream s;
+    std::string why;
+    ASSERT_TRUE(platform::read_stream(Linked, &s, &why)) << why;
+    EXPECT_EQ(s.game.mode, "online");
+    ASSERT_EQ(s.events.size(), 2u);
+    ASSERT_EQ(s.link.size(), 6u);
+    EXPECT_EQ(s.link[0].kind, 'r');
+    EXPECT_EQ(s.link[0].text, "k 0 75 77");
+    EXPECT_EQ(s.link[1].kind, 'l');
+    EXPECT_EQ(s.link[1].at, 40);
+    EXPECT_EQ(s.link[1].state, 3);
+    EXPECT_EQ(s.link[4].text, "room ABCDEF 2 0123456789abcdef");
+    EXPECT_EQ(platform::stream_text(s), Linked);
+
+    const auto with = [](const std::string& line, const std::string& from) {
+        std::string text = Linked;
+        const size_t at = text.find("\n" + from) + 1;
+        return text.replace(at, text.find('\n', at) - at, line);
+    };
     const struct {
         std::string text;
         std::string why;
     } cases[] = {
-        {With("brixel-ai replay 2", "brixel-ai"), other},
-        {"brixel-ai replay 2\n", other},
+        {with("l 40 4", "l 40"), "line 6: not a state of a link"},
+        {with("l 39 3", "l 60"), "line 7: times go backwards"},
+        {with("r x room", "r 61 room"), "line 9: not a time in hundredths"},
+        {with("r 61 ", "r 61 room"), "line 9: not a line a link gives"},
+        {with("r 61 room\tABCDEF", "r 61 room"), "line 9: not a line a link gives"},
+        {with("r 61 " + std::string(257, 'x'), "r 61 room"), "line 9: not a line a link gives"},
+        {with("end 300 2 7", "end"), "line 12: the end counts other link lines than the replay has"},
+        {with("end 300 2", "end"), "line 12: not understood"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Refusal(c.text).substr(0, c.why.size()), c.why);
+    }
+    for (size_t n = 1; n < Linked.size(); n++) {
+        EXPECT_FALSE(Refusal(Linked.substr(0, n)).empty());
+    }
+}
+
+TEST(Stream, RefusesWhatIsNoStreamOfThisVersion) {
+    const std::string other = "made by another version of the game (replay format 3; this one plays formats 1 and 2)";
+    const struct {
+        std::string text;
+        std::string why;
+    } cases[] = {
+        {With("brixel-ai replay 3", "brixel-ai"), other},
+        {"brixel-ai replay 3\n", other},
+        // A link's lines are a version 2 stream's only.
+        {With("r 150 here", "q 150"), "line 6: not understood"},
         {"", "empty: not a replay"},
         {"Player 1 - Winner!\nTotal Lines : 23\n", "not a replay"},
         {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not a replay"},

@@ -242,6 +242,8 @@ struct Device {
     // The connection to a room server (link.h), the CA file wss:// trusts
     // beside the system's, and what the player asked for outside the game.
     ServerLink* link;
+    // Lines of a frame the game gave back unread (link_unread), read first.
+    std::string link_unread;
     std::string ca_file;
     bool online_asked;
     std::string asked_server;

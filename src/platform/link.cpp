@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "device.h"
+#include "replay.h"
 
 namespace platform {
 
@@ -200,6 +201,10 @@ bool link_open(const std::string& text, std::string* why) {
     if (!read_link_address(text, &address, why)) {
         return false;
     }
+    // A replay's link is its stream.
+    if (link_played_back()) {
+        return true;
+    }
     Device& dev = device();
     if (dev.host == nullptr) {
         *why = "no face to connect from";
@@ -211,28 +216,50 @@ bool link_open(const std::string& text, std::string* why) {
 
 void link_send(const std::string& lines) {
     Device& dev = device();
-    if (dev.link != nullptr && !lines.empty()) {
+    if (dev.link != nullptr && !lines.empty() && !link_played_back()) {
         dev.link->send(lines);
     }
 }
 
 bool link_receive(std::string* frame) {
+    if (link_played_back()) {
+        return played_link_frame(frame);
+    }
     Device& dev = device();
-    return dev.link != nullptr && dev.link->receive(frame);
+    bool got = false;
+    if (!dev.link_unread.empty()) {
+        frame->swap(dev.link_unread);
+        dev.link_unread.clear();
+        got = true;
+    } else {
+        got = dev.link != nullptr && dev.link->receive(frame);
+    }
+    if (got) {
+        note_link_frame(*frame);
+    }
+    return got;
 }
 
+void link_unread(const std::string& lines) { device().link_unread = lines + device().link_unread; }
+
 LinkState link_state() {
+    if (link_played_back()) {
+        return static_cast<LinkState>(played_link_state());
+    }
     Device& dev = device();
-    return dev.link != nullptr ? dev.link->state() : LinkNone;
+    const LinkState state = dev.link != nullptr ? dev.link->state() : LinkNone;
+    note_link_state(state);
+    return state;
 }
 
 std::string link_error() {
     Device& dev = device();
-    return dev.link != nullptr ? dev.link->error() : std::string();
+    return dev.link != nullptr && !link_played_back() ? dev.link->error() : std::string();
 }
 
 void link_close() {
     Device& dev = device();
+    dev.link_unread.clear();
     if (dev.link == nullptr) {
         return;
     }

@@ -34,6 +34,9 @@ void link_send(const std::string& lines);
 // the link closed are all here before link_state says LinkClosed.
 bool link_receive(std::string* frame);
 LinkState link_state();
+// Gives lines (each ended by "\n") back unread: the next link_receive has
+// them first, as one frame.
+void link_unread(const std::string& lines);
 // Why the link closed: the server's reason or the network's.
 std::string link_error();
 // Sends what is still queued, closes, and forgets the link (LinkNone).

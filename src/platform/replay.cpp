@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "device.h"
+#include "link.h"
 #include "signals.h"
 
 namespace platform {
@@ -69,6 +70,8 @@ public:
         return face->persist_replay(path, error);
     }
     long long clock_hundredths() override { return clock; }
+    virtual void link_frame(const std::string& frame) { (void)frame; }
+    virtual void link_state(int state) { (void)state; }
 
     Host* face;
 
@@ -122,6 +125,38 @@ public:
         waited = true;
     }
 
+    void link_frame(const std::string& frame) override {
+        size_t from = 0;
+        while (from < frame.size()) {
+            size_t end = frame.find('\n', from);
+            if (end == std::string::npos) {
+                end = frame.size();
+            }
+            if (end > from && stream.link.size() < MaxStreamEvents) {
+                LinkLine l;
+                l.kind = LinkLine::Received;
+                l.at = static_cast<int>(clock - start);
+                l.state = 0;
+                l.text = frame.substr(from, std::min<size_t>(end - from, MaxLinkLineBytes));
+                l.after = static_cast<int>(stream.events.size());
+                stream.link.push_back(l);
+            }
+            from = end + 1;
+        }
+    }
+    void link_state(int state) override {
+        if (state == last_state || stream.link.size() >= MaxStreamEvents) {
+            return;
+        }
+        last_state = state;
+        LinkLine l;
+        l.kind = LinkLine::State;
+        l.at = static_cast<int>(clock - start);
+        l.state = state;
+        l.after = static_cast<int>(stream.events.size());
+        stream.link.push_back(l);
+    }
+
     StreamEnd finish(KeyStream* recorded, std::string* why) {
         // Bytes the game never read (it ended first) are not part of it.
         for (int unread = device().keys.size(); unread > 0 && !stream.events.empty(); unread--) {
@@ -129,6 +164,9 @@ public:
                 break;
             }
             stream.events.pop_back();
+        }
+        for (LinkLine& l : stream.link) {
+            l.after = std::min(l.after, static_cast<int>(stream.events.size()));
         }
         stream.end = static_cast<int>(std::min<long long>(clock - start, MaxStreamHundredths));
         if (too_long || clock - start > MaxStreamHundredths) {
@@ -183,6 +221,8 @@ private:
     long long start;
     // The clock of the last pass without a key since the last event, or -1.
     long long last_quiet;
+    // A game begins with its link open, if it has one.
+    int last_state = LinkOpen;
     bool too_long;
     bool waited;
 };
@@ -239,6 +279,38 @@ public:
         if (next != stream.events.size() || clock != base + stream.end) {
             astray(clock);
         }
+    }
+
+    // A link line is the pass's that has read the events before it.
+    bool link_line_due() const {
+        return next_link < stream.link.size() && base + stream.link[next_link].at <= clock &&
+               static_cast<size_t>(stream.link[next_link].after) <= next;
+    }
+
+    // The frame of the lines received in this pass, or false for none.
+    bool link_frame_now(std::string* frame) {
+        frame->clear();
+        while (link_line_due()) {
+            const LinkLine& l = stream.link[next_link];
+            if (l.kind == LinkLine::State) {
+                if (!frame->empty()) {
+                    break;
+                }
+                state = l.state;
+            } else {
+                *frame += l.text + "\n";
+            }
+            next_link++;
+        }
+        return !frame->empty();
+    }
+    int link_state_now() {
+        // A change of state comes after the frames before it.
+        while (link_line_due() && stream.link[next_link].kind == LinkLine::State) {
+            state = stream.link[next_link].state;
+            next_link++;
+        }
+        return state;
     }
 
 private:
@@ -300,6 +372,8 @@ private:
     std::string name;
     long long base;
     size_t next;
+    size_t next_link = 0;
+    int state = LinkOpen;
     long long face_start;
     long long held;
     int quick;
@@ -538,6 +612,38 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
     }
     unlink(temp.c_str());
     return kept && remove_oldest(folder, error) && dev.host->persist_replay(*path, error);
+}
+
+namespace {
+
+StreamHost* running_stream() {
+    Device& dev = device();
+    return dev.stream_running ? static_cast<StreamHost*>(dev.stream_host) : nullptr;
+}
+
+}  // namespace
+
+bool link_played_back() {
+    StreamHost* host = running_stream();
+    return host != nullptr && host->playing_back();
+}
+
+bool played_link_frame(std::string* frame) { return static_cast<Player*>(running_stream())->link_frame_now(frame); }
+
+int played_link_state() { return static_cast<Player*>(running_stream())->link_state_now(); }
+
+void note_link_frame(const std::string& frame) {
+    StreamHost* host = running_stream();
+    if (host != nullptr) {
+        host->link_frame(frame);
+    }
+}
+
+void note_link_state(int state) {
+    StreamHost* host = running_stream();
+    if (host != nullptr) {
+        host->link_state(state);
+    }
 }
 
 bool recording_game() {

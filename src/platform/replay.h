@@ -53,4 +53,14 @@ bool keep_replay(const KeyStream& stream, std::string* path, std::string* error)
 // that leaving now would lose.
 bool recording_game();
 
+// The link to a room server (link.h) as a game in a stream sees it: each
+// frame it receives and each change of the link's state is recorded with
+// the pass that found it, and played back, the same in the same pass, with
+// no network at all (whatever is sent goes nowhere).
+bool link_played_back();
+bool played_link_frame(std::string* frame);
+int played_link_state();
+void note_link_frame(const std::string& frame);
+void note_link_state(int state);
+
 }  // namespace platform

@@ -113,7 +113,8 @@ void say_too_large(std::string* why) {
 
 class Reader {
 public:
-    explicit Reader(std::string* w) : why(w), line_number(0), last(0), ended(false), start(0), end(0) {}
+    explicit Reader(std::string* w)
+        : why(w), line_number(0), version(0), last(0), last_link(0), ended(false), start(0), end(0) {}
 
     bool read(const std::string& text, KeyStream* stream) {
         const size_t magic = sizeof(Magic) - 1;
@@ -135,7 +136,15 @@ public:
                 return refuse("truncated");
             }
             line_number++;
-            if (!read_line(words_of(line, line_end))) {
+            if (version == LinkStreamVersion && line_number > 3 && line_end - line >= 2 && line[1] == ' ' &&
+                (line[0] == 'r' || line[0] == 'l')) {
+                if (ended) {
+                    return at_line("text after the end");
+                }
+                if (!read_link(line, line_end)) {
+                    return false;
+                }
+            } else if (!read_line(words_of(line, line_end))) {
                 return false;
             }
             line = line_end + 1;
@@ -146,6 +155,7 @@ public:
         stream->game = game;
         stream->start = start;
         stream->events.swap(events);
+        stream->link.swap(link);
         stream->end = end;
         return true;
     }
@@ -185,13 +195,57 @@ private:
         if (w.count != 3 || !read_count(w.at[2], w.length[2], 999999, &version)) {
             return refuse("not a replay");
         }
-        if (version != StreamVersion) {
+        if (version != StreamVersion && version != LinkStreamVersion) {
             char said[128];
             std::snprintf(said, sizeof(said),
-                          "made by another version of the game (replay format %d; this one plays format %d)", version,
-                          StreamVersion);
+                          "made by another version of the game (replay format %d; this one plays formats %d and %d)",
+                          version, StreamVersion, LinkStreamVersion);
             return refuse(said);
         }
+        this->version = version;
+        return true;
+    }
+
+    // r AT LINE or l AT STATE.
+    bool read_link(const char* line, const char* end_of_line) {
+        if (end_of_line > line && end_of_line[-1] == '\r') {
+            end_of_line--;
+        }
+        const char* at_end = static_cast<const char*>(std::memchr(line + 2, ' ', end_of_line - line - 2));
+        LinkLine l;
+        l.kind = line[0];
+        l.state = 0;
+        if (at_end == nullptr ||
+            !read_count(line + 2, static_cast<int>(at_end - line - 2), MaxStreamHundredths, &l.at)) {
+            return at_line("not a time in hundredths");
+        }
+        if (l.at < last_link) {
+            return at_line("times go backwards");
+        }
+        const char* rest = at_end + 1;
+        const int length = static_cast<int>(end_of_line - rest);
+        if (l.kind == LinkLine::State) {
+            if (!read_count(rest, length, 3, &l.state)) {
+                return at_line("not a state of a link");
+            }
+        } else {
+            if (length == 0 || length > MaxLinkLineBytes) {
+                return at_line("not a line a link gives");
+            }
+            for (int i = 0; i < length; i++) {
+                if (rest[i] < ' ' || rest[i] > '~') {
+                    return at_line("not a line a link gives");
+                }
+            }
+            l.text.assign(rest, static_cast<size_t>(length));
+        }
+        if (link.size() == MaxStreamEvents) {
+            say_too_large(why);
+            return false;
+        }
+        l.after = static_cast<int>(events.size());
+        link.push_back(l);
+        last_link = l.at;
         return true;
     }
 
@@ -260,8 +314,13 @@ private:
 
     bool read_end(const Words& w) {
         int count = 0;
-        if (w.count != 3) {
+        if (w.count != (version == LinkStreamVersion ? 4 : 3)) {
             return at_line("not understood");
+        }
+        int lines = 0;
+        if (version == LinkStreamVersion &&
+            (!read_count(w.at[3], w.length[3], MaxStreamEvents, &lines) || lines != static_cast<int>(link.size()))) {
+            return at_line("the end counts other link lines than the replay has");
         }
         if (!read_time(w, 1, &end)) {
             return false;
@@ -278,19 +337,46 @@ private:
 
     std::string* why;
     int line_number;
+    int version;
     int last;
+    int last_link;
     bool ended;
     StreamGame game;
     int start;
     std::vector<StreamEvent> events;
+    std::vector<LinkLine> link;
     int end;
 };
+
+void append_event(std::string* text, const StreamEvent& e) {
+    switch (e.kind) {
+        case StreamEvent::Key:
+            append_line(text, "k %d %d\n", e.at, e.byte);
+            break;
+        case StreamEvent::Quiet:
+            append_line(text, "q %d\n", e.at);
+            break;
+        default:
+            append_line(text, "t %d %d\n", e.due, e.at);
+            break;
+    }
+}
+
+void append_link(std::string* text, const LinkLine& l) {
+    if (l.kind == LinkLine::State) {
+        append_line(text, "l %d %d\n", l.at, l.state);
+        return;
+    }
+    append_line(text, "r %d ", l.at);
+    *text += l.text + "\n";
+}
 
 }  // namespace
 
 std::string stream_text(const KeyStream& stream) {
+    const bool linked = !stream.link.empty();
     std::string text = Magic;
-    append_line(&text, "%d\ngame ", StreamVersion);
+    append_line(&text, "%d\ngame ", linked ? LinkStreamVersion : StreamVersion);
     text += stream.game.mode;
     for (int value : stream.game.values) {
         append_line(&text, " %d", value);
@@ -300,20 +386,21 @@ std::string stream_text(const KeyStream& stream) {
     std::snprintf(clock, sizeof(clock), "\nstart %02d:%02d:%02d.%02d\n", start / 360000, start / 6000 % 60,
                   start / 100 % 60, start % 100);
     text += clock;
-    for (const StreamEvent& e : stream.events) {
-        switch (e.kind) {
-            case StreamEvent::Key:
-                append_line(&text, "k %d %d\n", e.at, e.byte);
-                break;
-            case StreamEvent::Quiet:
-                append_line(&text, "q %d\n", e.at);
-                break;
-            default:
-                append_line(&text, "t %d %d\n", e.due, e.at);
-                break;
+    size_t l = 0;
+    for (size_t i = 0; i < stream.events.size(); i++) {
+        for (; l < stream.link.size() && static_cast<size_t>(stream.link[l].after) <= i; l++) {
+            append_link(&text, stream.link[l]);
         }
+        append_event(&text, stream.events[i]);
     }
-    append_line(&text, "end %d %d\n", stream.end, static_cast<int>(stream.events.size()));
+    for (; l < stream.link.size(); l++) {
+        append_link(&text, stream.link[l]);
+    }
+    append_line(&text, "end %d %d", stream.end, static_cast<int>(stream.events.size()));
+    if (linked) {
+        append_line(&text, " %d", static_cast<int>(stream.link.size()));
+    }
+    text += "\n";
     return text;
 }
 

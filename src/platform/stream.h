@@ -19,14 +19,26 @@
 //              or the face woke early); a key after it at AT is read in it.
 //
 // AT and DUE are hundredths of a second since the game's start; they never
-// go back. The text of a stream, one line each:
+// go back. A game played against a friend on another machine also reads
+// its link to the room server (link.h) in its passes; what the link gave it
+// is kept too, each in the pass that read it:
 //
-//   brixel-ai replay 1
+//   r AT LINE  a line of a frame the pass at AT received (the message, as
+//              it came, without its end)
+//   l AT STATE the link's state (link.h's LinkState, 0 to 3) as the pass at
+//              AT found it changed
+//
+// Those times never go back either, and a link line stands after the
+// events the game had read when it found it. The text of a stream, one line
+// each:
+//
+//   brixel-ai replay 1         (2 for a stream with its link's lines)
 //   game MODE [NUMBER]...      the game, as the shell names it
 //   start HH:MM:SS.CC          the clock at the game's start
-//   ...events...
-//   end AT EVENTS              the clock at the game's last pass; the count
-//                              of events, so a cut file shows
+//   ...events and link lines, in the order the game met them...
+//   end AT EVENTS [LINES]      the clock at the game's last pass; the count
+//                              of events (and, in version 2, of link
+//                              lines), so a cut file shows
 #pragma once
 
 #include <string>
@@ -36,6 +48,10 @@ namespace platform {
 
 enum {
     StreamVersion = 1,
+    // A stream with its link's lines; version 1 is still read.
+    LinkStreamVersion = 2,
+    // A link line's message, as net/protocol.h bounds it.
+    MaxLinkLineBytes = 256,
     // A file, or a game kept, stays below these.
     MaxStreamBytes = 16 * 1024 * 1024,
     MaxStreamEvents = 600000,
@@ -60,10 +76,22 @@ struct StreamGame {
     std::vector<int> values;
 };
 
+struct LinkLine {
+    enum Kind { Received = 'r', State = 'l' };
+    char kind;
+    int at;
+    int state;         // State only
+    std::string text;  // Received only
+    // How many of the stream's events the game had read by then: a link
+    // line stands after them in the text.
+    int after;
+};
+
 struct KeyStream {
     StreamGame game;
     int start;  // hundredths since midnight, 0 to 8639999
     std::vector<StreamEvent> events;
+    std::vector<LinkLine> link = std::vector<LinkLine>();
     int end;
 };
 

@@ -159,9 +159,30 @@ void Rooms::received(Link* link, const std::string& frame) {
             return;
         }
     }
-    if (room != nullptr && links.count(link) != 0) {
-        advance(room);
+    if (room == nullptr || links.count(link) == 0) {
+        return;
     }
+    // The relays are out; the games can wait for the frames behind this one.
+    if (!host->play_later()) {
+        advance(room);
+    } else if (waiting_play.insert(room).second) {
+        to_play.push_back(room);
+    }
+}
+
+size_t Rooms::play_waiting(size_t count) {
+    while (count > 0 && !to_play.empty()) {
+        Room* room = to_play.front();
+        to_play.pop_front();
+        if (waiting_play.erase(room) != 0) {
+            advance(room);
+            count--;
+        }
+    }
+    if (waiting_play.empty()) {
+        to_play.clear();
+    }
+    return waiting_play.size();
 }
 
 void Rooms::hello(Link* link, LinkState* state, const Message& m) {
@@ -281,26 +302,36 @@ bool Rooms::wrong_code(Link* link) {
     return take_token(&bucket, host->now_ms(), WrongCodeBurst, 1000.0 / WrongCodeRefillMs);
 }
 
-void Rooms::join_room(Link* link, LinkState* state, const Message& m) {
+// The room a join or back names, or null when it is none here: the link
+// is then refused (too many wrong codes from its address, or no such room),
+// or carried to another process.
+Rooms::Room* Rooms::named_room(Link* link, const Message& m, const std::string& none) {
     auto bucket = wrong_codes.find(link->address());
     if (bucket != wrong_codes.end()) {
         RateBucket probe = bucket->second;
         if (!take_token(&probe, host->now_ms(), WrongCodeBurst, 1000.0 / WrongCodeRefillMs)) {
             refuse(link, "too many wrong room codes from this address; try again in a minute");
-            return;
+            return nullptr;
         }
     }
     auto it = rooms.find(m.code);
-    if (it == rooms.end() || it->second->state == Claiming) {
-        if (host->find_elsewhere(link, m)) {
-            links.erase(link);
-            return;
-        }
-        wrong_code(link);
-        refuse(link, "there is no room " + m.code);
+    if (it != rooms.end() && it->second->state != Claiming) {
+        return it->second;
+    }
+    if (host->find_elsewhere(link, m)) {
+        links.erase(link);
+        return nullptr;
+    }
+    wrong_code(link);
+    refuse(link, none);
+    return nullptr;
+}
+
+void Rooms::join_room(Link* link, LinkState* state, const Message& m) {
+    Room* room = named_room(link, m, "there is no room " + m.code);
+    if (room == nullptr) {
         return;
     }
-    Room* room = it->second;
     if (room->state != Waiting) {
         refuse(link, "room " + m.code + " is full");
         return;
@@ -334,25 +365,10 @@ void Rooms::start_game(Room* room) {
 }
 
 void Rooms::come_back(Link* link, LinkState* state, const Message& m) {
-    auto bucket = wrong_codes.find(link->address());
-    if (bucket != wrong_codes.end()) {
-        RateBucket probe = bucket->second;
-        if (!take_token(&probe, host->now_ms(), WrongCodeBurst, 1000.0 / WrongCodeRefillMs)) {
-            refuse(link, "too many wrong room codes from this address; try again in a minute");
-            return;
-        }
-    }
-    auto it = rooms.find(m.code);
-    if (it == rooms.end() || it->second->state == Claiming) {
-        if (host->find_elsewhere(link, m)) {
-            links.erase(link);
-            return;
-        }
-        wrong_code(link);
-        refuse(link, "there is no room " + m.code + " (any more)");
+    Room* room = named_room(link, m, "there is no room " + m.code + " (any more)");
+    if (room == nullptr) {
         return;
     }
-    Room* room = it->second;
     const int index = m.seat - 1;
     Seat& seat = room->seats[index];
     if (seat.token.empty() || seat.token != m.token) {
@@ -661,6 +677,7 @@ void Rooms::delete_room(Room* room) {
         delete s.game;
     }
     away.erase(room);
+    waiting_play.erase(room);
     auto it = rooms.find(room->code);
     if (it != rooms.end() && it->second == room) {
         rooms.erase(it);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -57,6 +58,11 @@ public:
     }
     // A room has ended; its code is free again.
     virtual void room_closed(const std::string& code) { (void)code; }
+    // Frames have come whose games are still to be played: true when the
+    // host calls Rooms::play_waiting soon, on the same thread, so that the
+    // relays of the frames behind them go first; false to have them played
+    // at once.
+    virtual bool play_later() { return false; }
 };
 
 // A bucket of tokens: a burst of `capacity`, refilled at `per_second`.
@@ -92,6 +98,10 @@ public:
     void closed(Link* link);
     // Time passes: away friends run out of time, idle connections close.
     void tick();
+    // Plays the games of at most `count` rooms whose frames were put off
+    // (RoomHost::play_later), in the order they came; returns how many rooms
+    // still wait.
+    size_t play_waiting(size_t count);
 
     // A link find_elsewhere took, whose code is nowhere after all: it is
     // the rooms' again, refused for a wrong code.
@@ -146,6 +156,7 @@ private:
     void open_room(Link* link, LinkState* state);
     void join_room(Link* link, LinkState* state, const net::Message& m);
     void come_back(Link* link, LinkState* state, const net::Message& m);
+    Room* named_room(Link* link, const net::Message& m, const std::string& none);
     bool wrong_code(Link* link);
     void start_game(Room* room);
     bool stream_message(Link* link, LinkState* state, const net::Message& m, std::string* why);
@@ -171,6 +182,10 @@ private:
     std::unordered_map<std::string, Room*> rooms;
     std::unordered_map<std::string, RateBucket> wrong_codes;
     std::unordered_set<Room*> away;
+    // Rooms with frames relayed and not yet played, each once; a room
+    // closed meanwhile leaves the set and is passed over in the queue.
+    std::deque<Room*> to_play;
+    std::unordered_set<Room*> waiting_play;
     std::unordered_set<Link*> greeting;
     long long last_sweep;
 };

@@ -41,7 +41,11 @@ enum {
     // A peer that reads nothing while this much waits for it is dropped.
     MaxPending = 256 * 1024,
     TickMs = 200,
+    // Rooms played between two looks at the clock.
+    PlayBatch = 8,
 };
+// The longest the relays wait behind the games' play.
+const std::chrono::microseconds PlaySlice(300);
 const std::chrono::seconds FirstRequest(5), NextRequest(15), Handshake(5), PlayIdle(6);
 
 const char ServerName[] = "brixel-ai-server";
@@ -113,6 +117,15 @@ public:
             shared->room_closed(code);
         }
     }
+    // The games are played in slices between the other handlers, so that a
+    // relay never waits behind more than one slice of them.
+    bool play_later() override {
+        if (!play_posted) {
+            play_posted = true;
+            asio::post(context, [this]() { play_slice(); });
+        }
+        return true;
+    }
 
     // What the sessions share.
     bool counts(const std::string& address) {
@@ -158,6 +171,16 @@ public:
 private:
     void accept();
     void tick();
+    void play_slice() {
+        play_posted = false;
+        const auto began = std::chrono::steady_clock::now();
+        while (rooms.play_waiting(PlayBatch) > 0) {
+            if (std::chrono::steady_clock::now() - began >= PlaySlice) {
+                play_later();
+                return;
+            }
+        }
+    }
 
     ServerOptions options;
     asio::io_context& context;
@@ -173,6 +196,7 @@ private:
     std::chrono::steady_clock::time_point started;
     Rooms rooms;
     Shared* shared;
+    bool play_posted = false;
 };
 
 Ticket::Ticket(Server* s, const std::string& a) : server(s), from(a) {}

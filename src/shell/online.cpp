@@ -8,8 +8,11 @@
 #include "platform/graphics.h"
 #include "platform/keyboard.h"
 #include "platform/link.h"
+#include "platform/settings.h"
+#include "shell/gamescreen.h"
 #include "shell/online_game.h"
 #include "shell/padmaps.h"
+#include "shell/replay.h"
 #include "shell/screens.h"
 
 namespace {
@@ -167,12 +170,23 @@ bool AskServerAndCode(std::string* server, std::string* code) {
     }
 }
 
+// Before the game the player's own key to end a game leaves, as Esc does.
+bool LeavesRoom(int input) { return input == Escape || SoloCommand(input) == EndTheGame; }
+
+std::string LeaveKeys() {
+    const int key = platform::current_settings().keys[platform::SideAlone][platform::KeyEndGame];
+    if (platform::matched_byte(key) == Escape) {
+        return "Esc";
+    }
+    return platform::key_label(key) + " or Esc";
+}
+
 void DrawConnecting(const OnlineRoom& room, const std::string& code) {
     clearviewport();
     DrawTitle();
     const std::string doing = code.empty() ? "Opening a room on " : "Joining room " + code + " on ";
     DrawWrapped(doing + room.server + " ...", 150);
-    outtextxy(TextX, 440, "q or Esc: back to the menu");
+    outtextxy(TextX, 440, (LeaveKeys() + ": back to the menu").c_str());
 }
 
 void DrawWaitingRoom(const OnlineRoom& room) {
@@ -181,7 +195,7 @@ void DrawWaitingRoom(const OnlineRoom& room) {
     outtextxy(TextX, 110, "Your room's code:");
     setcolor(14);
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 3);
-    outtextxy(getmaxx() / 2 - 72, 140, room.code.c_str());
+    outtextxy(getmaxx() / 2 - 72, 140, room.match.code().c_str());
     settextstyle(DEFAULT_FONT, HORIZ_DIR, 0);
     setcolor(15);
     int y = DrawWrapped(
@@ -190,11 +204,23 @@ void DrawWaitingRoom(const OnlineRoom& room) {
         200);
     y = DrawWrapped("Server: " + room.server, y + 15);
     outtextxy(TextX, y + 30, "Waiting for your friend ...");
-    outtextxy(TextX, 440, "q or Esc: close the room and go back to the menu");
+    outtextxy(TextX, 440, (LeaveKeys() + ": close the room and go back to the menu").c_str());
 }
 
-// Opens a room, or joins room `code`, and waits for the game's start; false,
-// with the reason ("" when the player went back), when there is none.
+// The game's screen, its stream and its clock begin as "start" comes.
+void BeginOnlineGame(OnlineRoom* room, const std::string& start) {
+    net::Message m;
+    std::string why;
+    net::parse_message(start, &m, &why);
+    SetUpOnlineScreen();
+    StartOnlineStream(room->match.seat(), m.start);
+    room->started = platform::clock_now();
+    room->match.receive_line(start);
+}
+
+// Opens a room, or joins room `code`, and waits for the game's start, which
+// sets up the game's screen; false, with the reason ("" when the player went
+// back), when there is none.
 bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
     UsePadsForOneHuman();
     SetScreenOnline();
@@ -202,17 +228,15 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
     if (!platform::link_open(room->server, why)) {
         return false;
     }
-    net::Message hello = net::make_message(code.empty() ? net::Open : net::Join);
-    hello.version = net::ProtocolVersion;
-    hello.code = code;
-    platform::link_send(net::format_message(hello));
+    OnlineMatch& match = room->match;
+    platform::link_send(code.empty() ? match.open_message() : match.join_message(code));
     for (;;) {
         platform::time reading;
         platform::gettime(&reading);
         platform::nextdue(reading, 100);
         if (kbhit()) {
             const int input = getch();
-            if (input == 'q' || input == Escape) {
+            if (LeavesRoom(input)) {
                 platform::link_close();
                 why->clear();
                 return false;
@@ -229,32 +253,34 @@ bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
                 return false;
             }
             for (size_t i = 0; i < lines.size(); i++) {
+                const std::string& line = lines[i];
+                const OnlineMatch::Phase before = match.phase();
                 net::Message m;
-                if (!net::parse_message(lines[i], &m, why)) {
-                    continue;
+                std::string unread;
+                if (before == OnlineMatch::Waiting && net::parse_message(line, &m, &unread) && m.kind == net::Start) {
+                    BeginOnlineGame(room, line);
+                    // The rest is the game's, read (and kept) in its passes.
+                    std::string rest;
+                    for (size_t j = i + 1; j < lines.size(); j++) {
+                        rest += lines[j] + "\n";
+                    }
+                    platform::link_unread(rest);
+                    return true;
                 }
-                if (m.kind == net::Room) {
-                    room->code = m.code;
-                    room->seat = m.seat;
-                    room->token = m.token;
+                match.receive_line(line);
+                if (match.phase() == OnlineMatch::Failed) {
+                    platform::link_close();
+                    *why = match.failure();
+                    return false;
+                }
+                if (before == OnlineMatch::Asking && match.phase() == OnlineMatch::Waiting) {
                     platform::remember_server(room->server);
-                    if (m.seat == 1) {
-                        std::printf("Room code: %s\n", m.code.c_str());
+                    if (match.seat() == 1) {
+                        std::printf("Room code: %s\n", match.code().c_str());
                         std::fflush(stdout);
-                        platform::show_room(room->server, m.code);
+                        platform::show_room(room->server, match.code());
                         DrawWaitingRoom(*room);
                     }
-                } else if (m.kind == net::Start) {
-                    room->start = m.start;
-                    room->started = platform::clock_now();
-                    for (size_t j = i + 1; j < lines.size(); j++) {
-                        room->lines.push_back(lines[j]);
-                    }
-                    return true;
-                } else if (m.kind == net::Error) {
-                    platform::link_close();
-                    *why = "the server says: " + m.text;
-                    return false;
                 }
             }
         }
@@ -299,8 +325,6 @@ void PlayOnline() {
     }
     OnlineRoom room;
     room.server = server;
-    room.seat = code.empty() ? 1 : 2;
-    room.start = 0;
     room.started = 0;
     std::string why;
     const bool entered = EnterRoom(&room, net::code_as_typed(code), &why);
@@ -313,7 +337,24 @@ void PlayOnline() {
         clearviewport();
         return;
     }
-    clearviewport();
+    PlayOnlineGame(&room);
+    platform::show_room("", "");
+}
+
+void ReplayOnlineGame(int seat, int start) {
+    OnlineRoom room;
+    room.server = "ws://replay";
+    room.started = 0;
+    // The room as the server gave it; its code and token go nowhere.
+    net::Message r = net::make_message(net::Room);
+    r.code = "REPLAY";
+    r.seat = seat;
+    r.token = std::string(net::TokenDigits, '0');
+    room.match.receive_line(net::format_message(r).substr(0, net::format_message(r).size() - 1));
+    net::Message s = net::make_message(net::Start);
+    s.start = start;
+    const std::string line = net::format_message(s);
+    BeginOnlineGame(&room, line.substr(0, line.size() - 1));
     PlayOnlineGame(&room);
     platform::show_room("", "");
 }

@@ -14,3 +14,8 @@ void PlayOnline();
 // A problem that leaves the game online, with a key to go back; the screen
 // is clear when it returns.
 void ShowOnlineProblem(const std::string& text);
+
+// A game online played again from its stream (platform/replay.h armed it),
+// this machine's screen as it was: the player in `seat`, both games from the
+// server's start reading `start`.
+void ReplayOnlineGame(int seat, int start);

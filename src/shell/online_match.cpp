@@ -7,33 +7,50 @@
 using net::Message;
 using platform::StreamEvent;
 
+namespace {
+
+// A pass of the own field that the client came to this much later than it
+// fell due (the game was paused, the machine stalled) is the one late pass
+// a game loop makes then, as a stream's "t" says, rather than every step
+// that fell due meanwhile.
+const int LateSlack = 20;
+// Hundredths between two messages saying how far the stream is whole while
+// the field makes no pass to tell of, which is also when a check goes: the
+// friend's field needs word only of the passes, the end of the game comes
+// from a pass or a key, and a server with thousands of rooms relays every
+// line.
+const int ThroughEvery = 100;
+const int CheckEvery = 100;
+
+}  // namespace
+
 int SeatFieldX(int seat) { return seat == 2 ? 310 : 0; }
 
-OnlineMatch::OnlineMatch()
-    : stage(Asking),
-      own_seat(0),
+OnlineMatch::OnlineMatch(bool show)
+    : shown(show),
+      stage(Asking),
+      own_seat(1),
       start_reading(0),
       away(false),
-      own(nullptr),
-      other(nullptr),
-      last_mark(-1),
-      last_check(-1),
-      last_said(false),
+      lost(false),
+      fields{nullptr, nullptr},
+      sent_events(0),
+      sent_through(-1),
+      sent_pass(-1),
+      sent_at(0),
+      checked_at(0),
       end(-1),
       reason(net::OverEnd),
       final_players{nullptr, nullptr},
-      agreed(false),
-      key_open(false),
-      friend_end_told(false) {}
+      agreed(false) {}
 
 OnlineMatch::~OnlineMatch() {
-    for (StreamedPlayer* p : final_players) {
-        if (p != own && p != other) {
-            delete p;
+    for (int i = 0; i < 2; i++) {
+        if (final_players[i] != fields[i]) {
+            delete final_players[i];
         }
+        delete fields[i];
     }
-    delete own;
-    delete other;
 }
 
 std::string OnlineMatch::open_message() const { return net::format_message(net::make_message(net::Open)); }
@@ -45,14 +62,13 @@ std::string OnlineMatch::join_message(const std::string& code) const {
 }
 
 std::string OnlineMatch::back_message() {
-    key_open = false;
+    lost = true;
+    outgoing.clear();
     Message m = net::make_message(net::Back);
     m.code = room_code;
     m.seat = own_seat;
-    m.token = token;
-    m.have = static_cast<int>(friend_events.size());
-    // What was waiting for the lost connection is sent again after resume.
-    outgoing.clear();
+    m.token = room_token;
+    m.have = static_cast<int>(events[2 - own_seat].size());
     return net::format_message(m);
 }
 
@@ -69,235 +85,222 @@ bool OnlineMatch::receive(const std::string& frame) {
     std::vector<std::string> lines;
     std::string why;
     if (!net::split_frame(frame, &lines, &why)) {
-        fail("the server sent " + why);
+        fail("the server sent what is no message: " + why);
         return false;
     }
     for (const std::string& line : lines) {
-        Message m;
-        if (!net::parse_message(line, &m, &why) || !net::sent_by_server(m.kind)) {
-            fail("the server sent what this client does not understand: " + line.substr(0, 40));
-            return false;
-        }
-        switch (m.kind) {
-            case net::Room:
-                room_code = m.code;
-                own_seat = m.seat;
-                token = m.token;
-                if (stage == Asking) {
-                    stage = Waiting;
-                }
-                break;
-            case net::Start:
-                begin(m.start);
-                break;
-            case net::Resume:
-                resend_from(m.have);
-                break;
-            case net::Away:
-                away = true;
-                break;
-            case net::Here:
-                away = false;
-                break;
-            case net::Over:
-                conclude(m.at, m.reason);
-                break;
-            case net::Result:
-                result(m);
-                break;
-            case net::Error:
-                fail(m.text);
-                break;
-            default:
-                friend_message(m);
-                break;
-        }
-        if (stage == Failed) {
+        if (!receive_line(line)) {
             return false;
         }
     }
     return true;
 }
 
+bool OnlineMatch::receive_line(const std::string& line) {
+    Message m;
+    std::string why;
+    if (!net::parse_message(line, &m, &why) || !net::sent_by_server(m.kind)) {
+        fail("the server sent what this client does not understand: " + line.substr(0, 40));
+        return false;
+    }
+    switch (m.kind) {
+        case net::Room:
+            room_code = m.code;
+            own_seat = m.seat;
+            room_token = m.token;
+            if (stage == Asking) {
+                stage = Waiting;
+            }
+            // Back in the room after losing the server: a game's stream goes
+            // on once the server says how much of it came.
+            if (stage != Playing) {
+                lost = false;
+            }
+            break;
+        case net::Start:
+            begin(m.start);
+            break;
+        case net::Resume:
+            lost = false;
+            sent_events = std::min<int>(m.have, static_cast<int>(events[own_seat - 1].size()));
+            sent_through = -1;
+            outgoing.clear();
+            break;
+        case net::Away:
+            away = true;
+            break;
+        case net::Here:
+            away = false;
+            break;
+        case net::Over:
+            conclude(m.at, m.reason);
+            break;
+        case net::Result:
+            result(m);
+            break;
+        case net::Error:
+            fail("the server ended the game: " + m.text);
+            break;
+        default:
+            if (!friend_message(m)) {
+                return false;
+            }
+            break;
+    }
+    return stage != Failed;
+}
+
 void OnlineMatch::begin(int start) {
-    if (own != nullptr) {
+    if (fields[0] != nullptr) {
         return;
     }
     start_reading = start;
-    own = new StreamedPlayer(start, SeatFieldX(own_seat), 50);
-    other = new StreamedPlayer(start, SeatFieldX(3 - own_seat), 50);
+    for (int i = 0; i < 2; i++) {
+        fields[i] = new StreamedPlayer(start, SeatFieldX(i + 1), 50, shown);
+    }
     stage = Playing;
 }
 
-void OnlineMatch::friend_message(const Message& m) {
-    if (other == nullptr) {
+bool OnlineMatch::friend_message(const Message& m) {
+    StreamedPlayer* them = fields[2 - own_seat];
+    if (them == nullptr) {
         fail("the friend's stream came before the game began");
-        return;
+        return false;
+    }
+    if (stage != Playing) {
+        return true;
     }
     std::string why;
     if (m.kind == net::Through) {
-        if (!other->whole_through(m.at, &why)) {
-            fail("the friend's stream: " + why);
-            return;
+        if (m.at > them->through() && !them->whole_through(m.at, &why)) {
+            fail("your friend's stream cannot be played: " + why);
+            return false;
         }
     } else {
-        std::vector<StreamEvent> events;
-        net::message_events(m, &events);
-        for (const StreamEvent& e : events) {
-            if (!other->add(e, &why)) {
-                fail("the friend's stream: " + why);
-                return;
+        std::vector<StreamEvent> list;
+        net::message_events(m, &list);
+        for (const StreamEvent& e : list) {
+            if (!them->add(e, &why)) {
+                fail("your friend's stream cannot be played: " + why);
+                return false;
             }
-            friend_events.push_back(e);
+            events[2 - own_seat].push_back(e);
         }
     }
-    if (stage == Playing) {
-        other->play();
-        // The friend's game has ended: the server and the friend need to
-        // know how far this stream is whole to end the game for both.
-        if (other->over() && !friend_end_told) {
-            friend_end_told = true;
-            last_check = -net::CheckHundredths;
-        }
-        settle_end();
+    them->play();
+    settle();
+    return true;
+}
+
+void OnlineMatch::add_own(const StreamEvent& e) {
+    std::string why;
+    if (fields[own_seat - 1]->add(e, &why)) {
+        events[own_seat - 1].push_back(e);
     }
 }
 
-void OnlineMatch::send(const Message& m) {
-    flush_key();
-    outgoing += net::format_message(m);
-}
-
-// Bytes read in one hundredth (an arrow key's two) go in one k.
-void OnlineMatch::send_key(int at, int byte) {
-    if (key_open && (key_line.at != at || key_line.byte_count == net::MaxKeysPerMessage)) {
-        flush_key();
-    }
-    if (!key_open) {
-        key_line = net::make_message(net::Key);
-        key_line.at = at;
-        key_open = true;
-    }
-    key_line.bytes[key_line.byte_count++] = byte;
-}
-
-void OnlineMatch::flush_key() {
-    if (key_open) {
-        key_open = false;
-        outgoing += net::format_message(key_line);
+// A game that is over has no events to come.
+void OnlineMatch::said_over() {
+    StreamedPlayer* me = fields[own_seat - 1];
+    std::string why;
+    if (me->over() && me->through() < me->end_at()) {
+        me->whole_through(me->end_at(), &why);
     }
 }
 
 void OnlineMatch::key(int now, int byte) {
-    if (stage != Playing || own->over()) {
-        return;
-    }
     advance(now);
-    if (own->over()) {
+    StreamedPlayer* me = stage == Playing ? fields[own_seat - 1] : nullptr;
+    if (me == nullptr || me->over()) {
         return;
     }
-    const StreamEvent e = {StreamEvent::Key, now, 0, byte};
-    std::string why;
-    if (!own->add(e, &why)) {
-        return;
-    }
-    own_events.push_back(e);
-    own->play();
-    send_key(now, byte);
-    last_mark = std::max(last_mark, now - 1);
-    settle_end();
+    StreamEvent e;
+    e.kind = StreamEvent::Key;
+    e.at = now;
+    e.due = 0;
+    e.byte = byte;
+    add_own(e);
+    me->play();
+    said_over();
+    settle();
 }
 
+// The own stream is whole through the hundredth before this one, and what
+// fell due by then is played now.
 void OnlineMatch::advance(int now) {
-    if (stage != Playing || now < 1) {
-        return;
-    }
-    std::string why;
-    if (own->through() < now - 1 && !own->over()) {
-        own->whole_through(now - 1, &why);
-        own->play();
-    }
-    // An end read with a key: its hundredth is whole, nothing follows.
-    if (own->over() && own->through() < own->end_at()) {
-        own->whole_through(own->end_at(), &why);
-    }
-    const int through = own->through();
-    if (last_said || through < 0) {
-        settle_end();
-        return;
-    }
-    // The server compares its play of the stream with the game here; once
-    // the game is over, once more where it ended.
-    // A check tells of the field after its passes through `through` only: a
-    // key read after it (sent already) waits for the next.
-    const bool settled = own->last_pass() <= through;
-    if (settled && (own->over() || through - last_check >= net::CheckHundredths)) {
-        Message c = net::make_message(net::Check);
-        c.at = through;
-        c.score = static_cast<int>(own->player().PlayField.Score);
-        c.lines = own->player().PlayField.NumLines;
-        c.hash = GameHash(own->player());
-        send(c);
-        last_check = through;
-        last_mark = through;
-        last_said = own->over();
-    }
-    settle_end();
-}
-
-std::string OnlineMatch::take_outgoing() {
-    flush_key();
-    size_t cut = outgoing.size();
-    if (cut > net::MaxFrameBytes) {
-        cut = outgoing.rfind('\n', net::MaxFrameBytes - 1) + 1;
-    }
-    const std::string frame = outgoing.substr(0, cut);
-    outgoing.erase(0, cut);
-    return frame;
-}
-
-// The game ends here as soon as it is known where: at the first end of
-// either game, once the other game's stream is whole that far.
-void OnlineMatch::settle_end() {
     if (stage != Playing) {
         return;
     }
-    const int mine = own->over() ? own->end_at() : -1;
-    const int theirs = other->over() ? other->end_at() : -1;
-    if (mine < 0 && theirs < 0) {
-        return;
-    }
-    if (mine >= 0 && (theirs < 0 || mine <= theirs)) {
-        if (theirs >= 0 || other->through() >= mine) {
-            conclude(mine, net::OverEnd);
+    StreamedPlayer* me = fields[own_seat - 1];
+    if (!me->over()) {
+        const int due = me->next_due();
+        if (due >= 0 && due < now - 1 - LateSlack) {
+            StreamEvent late;
+            late.kind = StreamEvent::Late;
+            late.due = due;
+            late.at = now - 1;
+            late.byte = 0;
+            add_own(late);
         }
-        return;
+        std::string why;
+        if (now - 1 > me->through()) {
+            me->whole_through(now - 1, &why);
+        }
+        me->play();
+        said_over();
     }
-    if (own->through() >= theirs) {
-        conclude(theirs, net::OverEnd);
+    settle();
+}
+
+// The first hundredth either game ended at, once both streams are whole
+// through it: as the server sees it, a game is over only once its stream
+// says that nothing before its end is still to come.
+bool OnlineMatch::end_known(int* at) const {
+    int first = -1;
+    for (const StreamedPlayer* f : fields) {
+        if (f->over() && f->through() >= f->end_at() && (first < 0 || f->end_at() < first)) {
+            first = f->end_at();
+        }
+    }
+    if (first < 0) {
+        return false;
+    }
+    for (const StreamedPlayer* f : fields) {
+        if (f->through() < first) {
+            return false;
+        }
+    }
+    *at = first;
+    return true;
+}
+
+void OnlineMatch::settle() {
+    int at = 0;
+    if (stage == Playing && end_known(&at)) {
+        conclude(at, net::OverEnd);
     }
 }
 
-// A game played through `at`: the one played so far when it has not gone
+// A seat's game played through `at`: the field itself when it has not gone
 // past, else played again from its stream.
-static StreamedPlayer* PlayedThrough(StreamedPlayer* game, const std::vector<StreamEvent>& stream, int start, int x,
-                                     int at) {
-    if (game->last_pass() <= at && !(game->over() && game->end_at() > at)) {
-        game->play(at);
-        return game;
+StreamedPlayer* OnlineMatch::played_through(int index, int at) {
+    StreamedPlayer* field = fields[index];
+    if (field->last_pass() <= at && !(field->over() && field->end_at() > at)) {
+        field->play(at);
+        return field;
     }
-    StreamedPlayer* again = new StreamedPlayer(start, x, 50);
+    StreamedPlayer* again = new StreamedPlayer(start_reading, SeatFieldX(index + 1), 50, shown);
     std::string why;
-    for (const StreamEvent& e : stream) {
-        if (e.at > at || !again->add(e, &why)) {
-            break;
-        }
+    for (const StreamEvent& e : events[index]) {
+        again->add(e, &why);
     }
-    again->whole_through(at, &why);
+    again->whole_through(std::max(field->through(), again->through()), &why);
     again->play(at);
     return again;
 }
 
+// Both games played through the end; one played past it is played again up
+// to it, which may end the other's earlier still.
 void OnlineMatch::conclude(int at, int why) {
     if (stage == Over) {
         // The server's word on a game this client ended itself.
@@ -307,24 +310,29 @@ void OnlineMatch::conclude(int at, int why) {
         }
         return;
     }
-    if (own == nullptr) {
+    if (fields[0] == nullptr) {
         fail("the game ended before it began");
         return;
     }
+    for (int round = 0; round < 4; round++) {
+        int first = at;
+        for (int i = 0; i < 2; i++) {
+            if (final_players[i] != fields[i]) {
+                delete final_players[i];
+            }
+            final_players[i] = played_through(i, at);
+            if (final_players[i]->over() && final_players[i]->end_at() < first) {
+                first = final_players[i]->end_at();
+            }
+        }
+        if (first == at) {
+            break;
+        }
+        at = first;
+    }
     end = at;
     reason = why;
-    const int other_seat = 3 - own_seat;
-    final_players[own_seat - 1] = PlayedThrough(own, own_events, start_reading, SeatFieldX(own_seat), at);
-    final_players[other_seat - 1] = PlayedThrough(other, friend_events, start_reading, SeatFieldX(other_seat), at);
     stage = Over;
-    // The friend and the server may not know yet that this stream is whole
-    // that far; they end the game when they do.
-    if (own->through() > last_mark) {
-        Message a = net::make_message(net::Through);
-        a.at = own->through();
-        send(a);
-        last_mark = a.at;
-    }
     for (const Message& m : results) {
         result(m);
     }
@@ -343,23 +351,93 @@ void OnlineMatch::result(const Message& m) {
     const bool same = m.outcome == outcome(m.seat) && m.lines == p.PlayField.NumLines &&
                       m.score == static_cast<int>(p.PlayField.Score) && m.level == p.PLevel &&
                       m.pieces == p.PlayField.TotPieces;
-    if (m.seat == 1) {
-        agreed = same;
-    } else {
-        agreed = agreed && same;
-    }
+    agreed = m.seat == 1 ? same : agreed && same;
 }
 
-void OnlineMatch::resend_from(int have) {
-    outgoing.clear();
-    key_open = false;
-    for (size_t i = static_cast<size_t>(std::max(0, have)); i < own_events.size(); i++) {
-        send(net::event_message(own_events[i]));
+// What the own stream has gained: the keys with their hundredths, and how
+// far it is whole whenever the field made a pass, or now and then; a check
+// of the field now and then and when its game is over.
+void OnlineMatch::write_stream(int now) {
+    const StreamedPlayer* me = fields[own_seat - 1];
+    const std::vector<StreamEvent>& list = events[own_seat - 1];
+    Message keys = net::make_message(net::Key);
+    keys.byte_count = 0;
+    for (; sent_events < static_cast<int>(list.size()); sent_events++) {
+        const StreamEvent& e = list[static_cast<size_t>(sent_events)];
+        if (e.kind == StreamEvent::Key && keys.byte_count > 0 && keys.at == e.at &&
+            keys.byte_count < net::MaxKeysPerMessage) {
+            keys.bytes[keys.byte_count++] = e.byte;
+            continue;
+        }
+        if (keys.byte_count > 0) {
+            outgoing += net::format_message(keys);
+            keys.byte_count = 0;
+        }
+        if (e.kind == StreamEvent::Key) {
+            keys.at = e.at;
+            keys.bytes[keys.byte_count++] = e.byte;
+        } else {
+            outgoing += net::format_message(net::event_message(e));
+        }
     }
-    if (own != nullptr && own->through() >= 0) {
-        Message a = net::make_message(net::Through);
-        a.at = own->through();
-        send(a);
-        last_mark = a.at;
+    if (keys.byte_count > 0) {
+        outgoing += net::format_message(keys);
     }
+    const int through = me->through();
+    const bool passed = me->last_pass() > sent_pass;
+    // Once the friend's game is over, the game ends as soon as both know
+    // this stream is whole that far.
+    const bool friend_over = fields[2 - own_seat]->over();
+    if (through <= sent_through ||
+        !(stage == Over || passed || me->over() || friend_over || now - sent_at >= ThroughEvery)) {
+        return;
+    }
+    // A check tells of the field after its passes through `through` only:
+    // none may have been made after it.
+    const bool settled = me->last_pass() <= through;
+    if (settled && (me->over() || now - checked_at >= CheckEvery)) {
+        Message check = net::make_message(net::Check);
+        check.at = through;
+        check.score = static_cast<int>(me->player().PlayField.Score);
+        check.lines = me->player().PlayField.NumLines;
+        check.hash = GameHash(me->player());
+        outgoing += net::format_message(check);
+        checked_at = now;
+    } else {
+        Message whole = net::make_message(net::Through);
+        whole.at = through;
+        outgoing += net::format_message(whole);
+    }
+    sent_through = through;
+    sent_pass = me->last_pass();
+    sent_at = now;
+}
+
+std::string OnlineMatch::take_outgoing(int now) {
+    if (lost || fields[0] == nullptr || (stage != Playing && stage != Over)) {
+        return "";
+    }
+    if (outgoing.empty()) {
+        write_stream(now);
+    }
+    size_t cut = outgoing.size();
+    if (cut > net::MaxFrameBytes) {
+        cut = outgoing.rfind('\n', net::MaxFrameBytes - 1) + 1;
+    }
+    const std::string frame = outgoing.substr(0, cut);
+    outgoing.erase(0, cut);
+    return frame;
+}
+
+int OnlineMatch::wake_at(int now) const {
+    int wake = now + 100;
+    if (stage != Playing) {
+        return wake;
+    }
+    const int due = fields[own_seat - 1]->next_due();
+    if (due >= 0) {
+        wake = std::min(wake, due + 1);
+        wake = std::min(wake, std::max(sent_at + ThroughEvery, now + 1));
+    }
+    return wake;
 }

@@ -6,8 +6,9 @@
 #include "platform/settings.h"
 #include "platform/settings_file.h"
 #include "shell/games.h"
+#include "shell/online.h"
 
-static const char* const ModeNames[] = {"alone", "friend", "computer"};
+static const char* const ModeNames[] = {"alone", "friend", "computer", "online"};
 
 // Which key settings a mode's bytes go by: the single player's, or both
 // players' and their one key to end the game.
@@ -40,14 +41,10 @@ static std::vector<int> KeysOf(GameMode mode, const platform::Settings& s) {
     return keys;
 }
 
-void StartGameStream(GameMode mode, int pace) {
+static void BeginStream(GameMode mode, const std::vector<int>& values) {
     platform::StreamGame game;
     game.mode = ModeNames[mode];
-    // Against the computer the game also depends on the target the
-    // computer held when it began, kept from the menu or the game before.
-    if (mode == GameComputer) {
-        game.values = {pace, DesiredX, DesiredRot, DesiredPieces};
-    }
+    game.values = values;
     // Each byte's command depends on the player's keys: keys of their own
     // follow (the first keys need none, as replays made before them).
     const std::vector<int> keys = KeysOf(mode, platform::current_settings());
@@ -56,6 +53,18 @@ void StartGameStream(GameMode mode, int pace) {
     }
     platform::begin_stream(game);
 }
+
+void StartGameStream(GameMode mode, int pace) {
+    // Against the computer the game also depends on the target the
+    // computer held when it began, kept from the menu or the game before.
+    std::vector<int> values;
+    if (mode == GameComputer) {
+        values = {pace, DesiredX, DesiredRot, DesiredPieces};
+    }
+    BeginStream(mode, values);
+}
+
+void StartOnlineStream(int seat, int start) { BeginStream(GameOnline, {seat, start}); }
 
 // The keys a replay's game line ends with, n of them or none; false when
 // they are no keys a player could have had.
@@ -128,6 +137,14 @@ bool ReadReplayGame(const platform::StreamGame& game, ReplayGame* replay, std::s
         replay->pieces = static_cast<int16_t>(v[3]);
         return true;
     }
+    // A seat and the server's start reading, hundredths since midnight.
+    if (game.mode == "online" && v.size() >= 2 && InRange(v[0], 1, 2) && InRange(v[1], 0, 24 * 360000 - 1) &&
+        ReadKeys(GameOnline, v, 2, replay)) {
+        replay->mode = GameOnline;
+        replay->seat = v[0];
+        replay->start = v[1];
+        return true;
+    }
     *why = "not a game this version plays (" + game.mode + ")";
     return false;
 }
@@ -154,6 +171,9 @@ void PlayReplay(const platform::KeyStream& stream, const ReplayGame& game, const
             DesiredRot = game.rotation;
             DesiredPieces = game.pieces;
             PlayComputerAt(game.pace);
+            break;
+        case GameOnline:
+            ReplayOnlineGame(game.seat, game.start);
             break;
     }
     platform::keys_for_this_run(before);

@@ -9,10 +9,15 @@
 
 #include "platform/replay.h"
 
-enum GameMode { GameAlone, GameFriend, GameComputer };
+enum GameMode { GameAlone, GameFriend, GameComputer, GameOnline };
 
 // A game of the mode (with the computer's pace) begins now.
 void StartGameStream(GameMode mode, int pace);
+// A game against a friend on another machine begins now, this player in
+// `seat` (1 or 2), both games from the server's start reading `start`
+// (hundredths since midnight). Its stream also holds what came from the
+// server, so that its replay is this machine's game as it was shown.
+void StartOnlineStream(int seat, int start);
 
 // The game has ended and its records are in the results log: keeps its
 // replay. A replay that cannot be kept never stops the game: one line on
@@ -25,6 +30,9 @@ struct ReplayGame {
     int16_t pace;
     // The computer's target when the game began (ai.h).
     int16_t x, rotation, pieces;
+    // Online: the player's seat and the server's start reading.
+    int seat = 0;
+    int start = 0;
     // The keys the game was played on (platform/settings.h), as the mode's
     // sides list them; none for the first keys.
     std::vector<int> keys = std::vector<int>();

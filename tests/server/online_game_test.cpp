@@ -5,6 +5,7 @@
 // not come back ends the game where their stream stopped; a lost server is
 // got back to with "back" and the game goes on. Each time the records are
 // those of the server's own play of both streams.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,12 +16,15 @@
 #include "net/protocol.h"
 #include "platform/device.h"
 #include "platform/face.h"
+#include "platform/graphics.h"
 #include "platform/headless/twin.h"
 #include "platform/link.h"
+#include "platform/replay.h"
 #include "platform/settings.h"
 #include "platform/settings_file.h"
 #include "server/rooms.h"
 #include "shell/brixelai.h"
+#include "shell/replay.h"
 
 namespace {
 
@@ -315,6 +319,83 @@ TEST_F(OnlineGame, APlayerOnKeysOfTheirOwnSendsTheFirstKeys) {
     EXPECT_EQ(keys[0].bytes[0], ' ');
     EXPECT_EQ(support::ReadFile("Results.txt"), Record("Player 1", "Tie", 1) + Record("Player 2", "Tie", 0));
     EXPECT_EQ(support::ReadFile("Results.txt"), ServerRecords(friend_end.heard));
+}
+
+// The game's replay is this machine's game as it was: its own keys, and
+// what came from the server in each pass, a lost connection and the way
+// back included. Played with no server at all, its pictures from the
+// game's first are the game's, to the results, and nothing is logged again.
+TEST_F(OnlineGame, ItsReplayIsTheGameAsThisMachineShowedIt) {
+    const std::string folder = scratch.path() + "/replays";
+    twin.keep_pictures(true);
+    twin.keep_replays_in(folder);
+    friend_joins(200);
+    twin.keys(" ", 1000);
+    friend_says("a 150\nk 160 0 75\n", 300);
+    twin.call([this] { client->cut(); }, 700);
+    twin.keys("x", 500);
+    friend_says("a 299\nk 300 32\n", 1000);
+    friend_says("a 599\nk 600 113\na 600\n", 3000);
+    leave_after(4000);
+    EXPECT_EQ(BrixelMain(), 0);
+    EXPECT_EQ(connects, 2);
+    const std::string log = support::ReadFile("Results.txt");
+    ASSERT_EQ(log, ServerRecords(friend_end.heard));
+
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        for (dirent* e = readdir(dir); e != nullptr; e = readdir(dir)) {
+            if (e->d_name[0] != '.') {
+                names.push_back(e->d_name);
+            }
+        }
+        closedir(dir);
+    }
+    ASSERT_EQ(names.size(), 1u);
+    platform::KeyStream kept;
+    std::string why;
+    const std::string text = support::ReadFile(folder + "/" + names[0]);
+    ASSERT_TRUE(platform::read_stream(text, &kept, &why)) << why;
+    EXPECT_EQ(text.compare(0, 19, "brixel-ai replay 2\n"), 0) << text.substr(0, 40);
+    EXPECT_EQ(kept.game.mode, "online");
+    EXPECT_FALSE(kept.link.empty());
+    std::remove((folder + "/" + names[0]).c_str());
+
+    std::vector<HeadlessTwin::Picture> played;
+    for (const HeadlessTwin::Picture& p : twin.pictures()) {
+        if (p.hundredth >= kept.start) {
+            played.push_back(p);
+        }
+    }
+    std::vector<HeadlessTwin::Picture> replayed;
+    {
+        HeadlessTwin again;
+        const int start = kept.start;
+        again.set_time_of_day(start / 360000, start / 6000 % 60, start / 100 % 60, start % 100);
+        again.keep_replays_in(folder);
+        again.connect_with([](const platform::LinkAddress&) -> platform::ServerLink* {
+            ADD_FAILURE() << "a replay connected";
+            return nullptr;
+        });
+        int d = DETECT, m = 0;
+        initgraph(&d, &m, "");
+        again.keep_pictures(true);
+        ReplayGame game;
+        ASSERT_TRUE(ReadReplayGame(kept.game, &game, &why)) << why;
+        PlayReplay(kept, game, "test.replay");
+        closegraph();
+        replayed = again.pictures();
+    }
+    ASSERT_GT(replayed.size(), 10u);
+    ASSERT_GE(played.size(), replayed.size());
+    // The live game goes on to the menu after its results.
+    played.resize(replayed.size());
+    for (size_t i = 0; i < replayed.size(); i++) {
+        ASSERT_TRUE(played[i] == replayed[i])
+            << "pictures part at entry " << i << " of " << replayed.size() << ", hundredth " << played[i].hundredth
+            << " / " << replayed[i].hundredth;
+    }
+    EXPECT_EQ(support::ReadFile("Results.txt"), log) << "the replay logged its results again";
 }
 
 }  // namespace

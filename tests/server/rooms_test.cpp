@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -30,6 +31,8 @@ public:
         }
     }
     void log(const std::string& line) override { logged.push_back(line); }
+    bool play_later() override { return later; }
+    bool later = false;
     long long now;
     std::mt19937 random;
     std::vector<std::string> logged;
@@ -191,6 +194,7 @@ protected:
             if (!lb.empty() && !two->is_closed) {
                 say(two, lb);
             }
+            rooms.play_waiting(SIZE_MAX);
             rooms.tick();
         }
     }
@@ -243,6 +247,63 @@ TEST_F(RoomsTest, TwoPlayersPlayToTheEndTheServerAnnouncesTheGamesOwnOutcome) {
     }
     EXPECT_GT(keys, 0);
     EXPECT_EQ(rooms.room_count(), 0u);
+}
+
+// A host that plays the games later gets every relay out first, and the
+// games it then plays end where and as they would have at once.
+TEST_F(RoomsTest, GamesPlayedLaterRelayFirstAndEndTheSame) {
+    Message ended[2];
+    std::vector<Message> results[2];
+    for (int later = 0; later < 2; later++) {
+        SCOPED_TRACE(later);
+        host.later = later == 1;
+        FakeLink one, two;
+        pair(&one, &two);
+        Bot a(Start, 0, 41, true), b(Start, 310, 42, true);
+        play(&one, &a, &two, &b, 0, 99, 50);
+        // Player 1's next key reaches Player 2 before its game is played.
+        int h = 100;
+        for (;; h++) {
+            host.now = start_ms + 10LL * h;
+            const std::string frame = a.at(h);
+            const size_t keys = two.of_kind(net::Key).size();
+            if (!frame.empty()) {
+                say(&one, frame);
+            }
+            if (frame.compare(0, 2, "k ") == 0 || frame.find("\nk ") != std::string::npos) {
+                EXPECT_EQ(two.of_kind(net::Key).size(), keys + 1);
+                EXPECT_EQ(rooms.play_waiting(0), later == 1 ? 1u : 0u);
+                break;
+            }
+        }
+        for (int i = 100; i <= h; i++) {
+            const std::string frame = b.at(i);
+            if (!frame.empty()) {
+                say(&two, frame);
+            }
+        }
+        play(&one, &a, &two, &b, h + 1, 200000, 100);
+        ASSERT_TRUE(one.has(net::Over)) << one.error();
+        ended[later] = one.of_kind(net::Over)[0];
+        results[later] = one.of_kind(net::Result);
+    }
+    EXPECT_EQ(net::format_message(ended[0]), net::format_message(ended[1]));
+    ASSERT_EQ(results[0].size(), 2u);
+    ASSERT_EQ(results[1].size(), 2u);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(net::format_message(results[0][i]), net::format_message(results[1][i]));
+    }
+
+    // A room that closes while its games wait is passed over.
+    FakeLink one, two;
+    pair(&one, &two);
+    say(&one, "k 5 0 75\n");
+    rooms.closed(&one);
+    rooms.closed(&two);
+    host.now += (net::ComeBackSeconds + 1) * 1000LL;
+    rooms.tick();
+    EXPECT_EQ(rooms.room_count(), 0u);
+    EXPECT_EQ(rooms.play_waiting(SIZE_MAX), 0u);
 }
 
 TEST_F(RoomsTest, AClientShowingWhatItsKeysCannotGiveEndsTheRoomAndBothAreTold) {

@@ -24,7 +24,10 @@ server="$(dirname "$game")/brixel-ai-server"
 pids=()
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    [ -n "${BRIXEL_SHOTS:-}" ] && cp "$work"/*/err "$work"/server.log "$BRIXEL_SHOTS"/ 2>/dev/null; for n in one two; do [ -n "${BRIXEL_SHOTS:-}" ] && cp "$work/$n/err" "$BRIXEL_SHOTS/err-$n" 2>/dev/null; done
+    if [ -n "${BRIXEL_SHOTS:-}" ]; then
+        cp "$work/server.log" "$BRIXEL_SHOTS/" 2>/dev/null || true
+        for n in one two; do cp "$work/$n/err" "$BRIXEL_SHOTS/err-$n" 2>/dev/null || true; done
+    fi
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
     rm -rf "$work"
 }
@@ -160,6 +163,34 @@ grep -q "the game ended at" "$work/server.log" || fail "the server did not see t
 quit_player one
 quit_player two
 
+step="the game's replays"
+# Each machine kept its game, the server's lines with it; played again with
+# no server, each shows its own results screen again, and logs nothing.
+for name in one two; do
+    mapfile -t kept < <(ls "$work/$name/data/brixel-ai/replays" 2>/dev/null)
+    [ "${#kept[@]}" -eq 1 ] || fail "$name kept ${#kept[@]} replays: ${kept[*]}"
+    replay="$work/$name/data/brixel-ai/replays/${kept[0]}"
+    case "${kept[0]}" in *-online.replay) ;; *) fail "$name's replay is named ${kept[0]}" ;; esac
+    [ "$(sed -n 1p "$replay")" = "brixel-ai replay 2" ] && sed -n 2p "$replay" | grep -Eq '^game online [12] [0-9]+$' ||
+        fail "$name's replay begins: $(head -2 "$replay")"
+    cp "$work/$name/Results.txt" "$work/$name-log"
+    start_player "$name" --replay "$replay"
+    same=""
+    for _ in $(seq 120); do
+        sleep 0.5
+        kill -0 "$(eval echo "\$pid_$name")" 2>/dev/null || fail "$name's replay ended: $(cat "$work/$name/err")"
+        shot "$name" "$work/replayed.png"
+        if [ "$(compare -metric AE "$work/replayed.png" "$shots/online-results-$name.png" null: 2>&1 || true)" = 0 ]; then
+            same=yes
+            break
+        fi
+    done
+    [ -n "$same" ] || fail "$name's replay did not end on its results screen"
+    keys "$name" Return
+    ends "$name"
+    cmp -s "$work/$name/Results.txt" "$work/$name-log" || fail "$name's replay logged its results again"
+done
+
 step="a friend killed"
 # A friend killed mid-game: the other plays on, sees the friend away, and
 # its game ends within 20 s, recorded.
@@ -264,6 +295,28 @@ room_code one >/dev/null
 # q closes the waiting room, and q in the menu ends the program.
 keys one q
 sleep 0.5
+keys one q
+ends one
+
+step="the player's own end key"
+# With the key to end a game moved to e, e leaves the waiting room (its
+# line says so) and q there is no more than a letter.
+(cd "$work/one" && XDG_CONFIG_HOME="$work/one/config" "$game" --set alone.end_game=e >/dev/null) ||
+    fail "--set alone.end_game=e was refused"
+start_player one --host "$secure" --ca-file "$work/cert.pem"
+room_code one >/dev/null
+sleep 0.3
+shot one "$shots/online-waiting-own-key.png"
+keys one q
+sleep 0.5
+shot one "$work/after-q.png"
+[ "$(compare -metric AE "$shots/online-waiting-own-key.png" "$work/after-q.png" null: 2>&1 || true)" = 0 ] ||
+    fail "q left the waiting room"
+keys one e
+sleep 0.5
+shot one "$work/after-e.png"
+[ "$(compare -metric AE "$work/after-q.png" "$work/after-e.png" null: 2>&1 || true)" = 0 ] &&
+    fail "e did not leave the waiting room"
 keys one q
 ends one
 echo "online check: passed"

@@ -109,10 +109,10 @@ cmp -s Results.txt "$work/log" || fail "leaving the replay changed Results.txt"
 
 # Refused files: one line, status 1, no window, nothing written.
 head -c $(($(wc -c <"$replay") / 2)) "$replay" >"$work/cut.replay"
-sed '1s/ 1$/ 2/' "$replay" >"$work/other.replay"
+sed '1s/ 1$/ 3/' "$replay" >"$work/other.replay"
 cp Results.txt "$work/not.replay"
 truncate -s 17M "$work/large.replay"
-for bad in "cut:truncated" "other:made by another version of the game (replay format 2; this one plays format 1)" \
+for bad in "cut:truncated" "other:made by another version of the game (replay format 3; this one plays formats 1 and 2)" \
     "not:not a replay" "large:too large" "missing:No such file or directory"; do
     name="${bad%%:*}"
     set +e

@@ -1,6 +1,6 @@
 // Scenarios for the room server's check (tests/system/server_check.sh):
 // scripted clients on loopback that play games against each other through
-// the server, with OnlineMatch as a real client's core, and check what the
+// the server, with the window's and the page's own core (OnlineMatch), and check what the
 // server announces against the headless twin's replay of the same streams,
 // and that bad clients close only their own connections.
 //
@@ -282,7 +282,7 @@ enum Style {
     Smart,   // the computer opponent's steering, quickly: rows cleared
 };
 
-// A scripted client: OnlineMatch on a WebSocket, keys from a seeded
+// A scripted client: the game's OnlineMatch on a WebSocket, keys from a seeded
 // script at the game's own moments.
 class Player {
 public:
@@ -342,7 +342,7 @@ public:
         flush(now);
     }
 
-    OnlineMatch match;
+    OnlineMatch match{false};
     std::shared_ptr<Socket> socket;
     std::string ended_why;
     Env& env;
@@ -436,7 +436,7 @@ private:
     }
 
     void flush(int now) {
-        for (std::string frame = match.take_outgoing(); !frame.empty(); frame = match.take_outgoing()) {
+        for (std::string frame = match.take_outgoing(now); !frame.empty(); frame = match.take_outgoing(now)) {
             if (cheat_at >= 0 && now >= cheat_at && !cheated) {
                 frame = claim_a_row(frame);
             }

@@ -179,7 +179,7 @@ test("a file that is no replay this page plays is refused with its notice, the g
   const cases = [
     ["notes.txt", "Some notes\n", /^Replay not played: notes\.txt: not a replay$/],
     ["cut.replay", good.slice(0, 50), /^Replay not played: cut\.replay: truncated$/],
-    ["older.replay", good.replace("replay 1", "replay 2"), /: made by another version of the game \(replay format 2;/],
+    ["older.replay", good.replace("replay 1", "replay 3"), /: made by another version of the game \(replay format 3;/],
     ["big.replay", good + "q 300\n".repeat(3 * 1024 * 1024), /: too large \(a replay holds at most 16 MiB/],
     ["-odd name;$(x).replay", "x", /^Replay not played: _odd_name___x_\.replay: not a replay$/],
   ];
