@@ -1,6 +1,5 @@
 #include "link.h"
 
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +7,7 @@
 #include <cstdlib>
 
 #include "device.h"
+#include "folders.h"
 #include "replay.h"
 
 namespace platform {
@@ -57,21 +57,7 @@ bool ipv6_host(const std::string& host) {
     return true;
 }
 
-std::string config_folder() {
-    const char* config = std::getenv("XDG_CONFIG_HOME");
-    if (config != nullptr && config[0] == '/') {
-        return std::string(config) + "/brixel-ai";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const struct passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') {
-        return std::string();
-    }
-    return std::string(home) + "/.config/brixel-ai";
-}
+std::string config_folder() { return user_folder("XDG_CONFIG_HOME", ".config"); }
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <utility>
 
 #include "device.h"
+#include "folders.h"
 #include "link.h"
 #include "signals.h"
 
@@ -565,19 +565,8 @@ void play_back_next(const KeyStream& stream, const std::string& name) {
 }
 
 std::string desktop_replay_folder() {
-    const char* data = std::getenv("XDG_DATA_HOME");
-    if (data != nullptr && data[0] == '/') {
-        return std::string(data) + "/brixel-ai/replays";
-    }
-    const char* home = std::getenv("HOME");
-    if (home == nullptr || home[0] != '/') {
-        const struct passwd* user = getpwuid(getuid());
-        home = user != nullptr ? user->pw_dir : nullptr;
-    }
-    if (home == nullptr || home[0] != '/') {
-        return std::string();
-    }
-    return std::string(home) + "/.local/share/brixel-ai/replays";
+    const std::string folder = user_folder("XDG_DATA_HOME", ".local/share");
+    return folder.empty() ? folder : folder + "/replays";
 }
 
 bool keep_replay(const KeyStream& stream, std::string* path, std::string* error) {

@@ -44,7 +44,9 @@ play_against_the_computer() {
 leave() {
     sleep 2.5
     xdotool key Return
-    sleep 0.3
+    # On a busy machine the menu may take a moment to come back: its q
+    # waits for it (a few seconds at most) rather than reach the results.
+    shows "$work/open.png" "$demo" 2>/dev/null || true
     xdotool key q
     ends_within_2s "q"
     [ "$status" -eq 0 ] || fail "q ended the program with status $status"
