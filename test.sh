@@ -31,8 +31,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
 # whole when it failed, its last line when it passed.
 logs="$(mktemp -d)"
 trap 'rm -rf "$logs"' EXIT
-# Three at a time, five where the machine has the cores for it.
-lanes="${BRIXEL_CHECK_LANES:-$([ "$jobs" -ge 10 ] && echo 5 || echo 3)}"
+# Three at a time, four where the machine has the cores for it (more
+# crowd the X servers' timing).
+lanes="${BRIXEL_CHECK_LANES:-$([ "$jobs" -ge 10 ] && echo 4 || echo 3)}"
 checks=()
 sanitized=()
 # The longest first (each builds or installs something of its own), so

@@ -263,7 +263,11 @@ keys one space
 kill "$server_pid"
 sleep 1
 shot two "$shots/online-server-lost.png"
-for _ in $(seq 250); do grep -q "could not get back" "$work/two/err" && break; sleep 0.1; done
+# Each says it in its own time: both are waited for.
+for _ in $(seq 250); do
+    grep -q "could not get back" "$work/one/err" && grep -q "could not get back" "$work/two/err" && break
+    sleep 0.1
+done
 grep -q "could not get back to the server in 15 s (lost the server" "$work/one/err" || fail "player 1 did not say the server was gone: $(cat "$work/one/err")"
 grep -q "could not get back to the server in 15 s (lost the server" "$work/two/err" || fail "player 2 did not say the server was gone"
 [ "$(log_size one)" = "$before_one" ] || fail "a game the server left unfinished was recorded"

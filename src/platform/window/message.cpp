@@ -15,7 +15,14 @@ void show_message_box(const char* title, const char* text) {
     if (isatty(STDERR_FILENO) || (dev.host != nullptr && dev.host != dev.owned_host)) {
         return;
     }
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr);
+    // The box opens a display connection of its own, which a busy display
+    // can refuse for a moment: a few tries before the line alone is left.
+    for (int attempt = 0; attempt < 5; attempt++) {
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text, nullptr) == 0) {
+            return;
+        }
+        SDL_Delay(200);
+    }
 }
 
 }  // namespace platform
