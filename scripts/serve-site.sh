@@ -14,26 +14,30 @@
 # certificate; iOS: open it, install the profile, then turn on full trust
 # for it in Settings, General, About, Certificate Trust Settings).
 #
-# Usage: scripts/serve-site.sh [--port N] [--bind ADDRESS] [--cert FILE --key FILE] [DIR]
+# Usage: scripts/serve-site.sh [--lan | --bind ADDRESS] [--port N] [--cert FILE --key FILE] [DIR]
 #   --port N        the port (default 8443; 0: any free one)
-#   --bind ADDRESS  the address to listen on (default: all of this machine's)
+#   --lan           listen on every address of this machine, for a phone on
+#                   the same network (without it: this machine alone, 127.0.0.1)
+#   --bind ADDRESS  listen on that address only
 #   --cert, --key   a certificate and its key of your own, in PEM
 #   DIR             the folder to serve (default: build/web/site)
 # It says where to open the site, then serves until stopped (Ctrl+C).
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 port=8443
-bind=0.0.0.0
+# Nothing beyond this machine unless asked for; "" is every address.
+bind=127.0.0.1
 cert=""
 key=""
 site="$here/build/web/site"
 usage() {
-    echo "usage: $0 [--port N] [--bind ADDRESS] [--cert FILE --key FILE] [DIR]" >&2
+    echo "usage: $0 [--lan | --bind ADDRESS] [--port N] [--cert FILE --key FILE] [DIR]" >&2
     exit 2
 }
 while [ $# -gt 0 ]; do
     case "$1" in
     --port) [ $# -ge 2 ] || usage; port="$2"; shift 2 ;;
+    --lan) bind=""; shift ;;
     --bind) [ $# -ge 2 ] || usage; bind="$2"; shift 2 ;;
     --cert) [ $# -ge 2 ] || usage; cert="$2"; shift 2 ;;
     --key) [ $# -ge 2 ] || usage; key="$2"; shift 2 ;;
@@ -115,7 +119,7 @@ if [ -z "$cert" ]; then
     own_certificate
 fi
 addresses=""
-if [ "$bind" = 0.0.0.0 ]; then
+if [ -z "$bind" ]; then
     addresses="$(hostname -I 2>/dev/null || true) 127.0.0.1"
 else
     addresses="$bind"
@@ -168,7 +172,7 @@ except (OSError, ssl.SSLError) as e:
 try:
     server = Server((bind, int(port)), functools.partial(Handler, directory=site))
 except OSError as e:
-    sys.exit(f"serve-site: cannot listen on {bind} port {port}: {e}")
+    sys.exit(f"serve-site: cannot listen on {bind or 'every address'} port {port}: {e}")
 port = server.server_address[1]
 for address in addresses.split():
     host = f"[{address}]" if ":" in address else address

@@ -73,18 +73,10 @@ void Rooms::opened(Link* link) {
 }
 
 void Rooms::refuse(Link* link, const std::string& why) {
-    auto it = links.find(link);
-    if (it == links.end()) {
+    if (links.find(link) == links.end()) {
         return;
     }
-    Room* room = it->second.room;
-    const int seat = it->second.seat;
-    links.erase(it);
-    greeting.erase(link);
-    if (room != nullptr && room->seats[seat].link == link) {
-        room->seats[seat].link = nullptr;
-        seat_lost(room, seat);
-    }
+    closed(link);
     link->close_after(error_line(why));
 }
 
