@@ -34,7 +34,7 @@ pid=""
 # X server on the machine.
 mkfifo "$work/displayfd"
 # Twice as wide as a window, so that the menu's floor stands beside it.
-Xvfb -displayfd 3 -screen 0 2560x1024x24 -nolisten tcp 3>"$work/displayfd" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 2560x1024x24 -nolisten tcp -noreset 3>"$work/displayfd" >/dev/null 2>&1 &
 xvfb=$!
 others=""
 trap '[ -n "$pid$others" ] && kill $pid $others 2>/dev/null; kill $xvfb 2>/dev/null || true; rm -rf "$work"' EXIT

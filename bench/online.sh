@@ -24,7 +24,7 @@ trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$wo
 
 display() {
     mkfifo "$work/fd-$1"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/fd-$1" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$work/fd-$1" >/dev/null 2>&1 &
     pids+=($!)
     local number=""
     read -r -t 20 number <"$work/fd-$1" || { echo "Xvfb did not start" >&2; exit 1; }

@@ -37,7 +37,7 @@ trap cleanup EXIT
 start_display() {
     local fifo="$work/displayfd-$1" number=""
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     pids+=($!)
     read -r -t 20 number <"$fifo" || true
     rm -f "$fifo"

@@ -60,7 +60,7 @@ play_computer_and_quit() {
 close_message_box() {
     local box="" shot=""
     for _ in $(seq 100); do
-        box="$(xwininfo -root -tree | awk '/"Brixel AI"/ && match($0, / [0-9]+x[0-9]+\+/) { split(substr($0, RSTART + 1), size, "x"); if (size[2] + 0 < 240) print $1 }')"
+        box="$({ xwininfo -root -tree 2>/dev/null || true; } | awk '/"Brixel AI"/ && match($0, / [0-9]+x[0-9]+\+/) { split(substr($0, RSTART + 1), size, "x"); if (size[2] + 0 < 240) print $1 }')"
         if [ -n "$box" ]; then
             [ -n "$shot" ] || { sleep 0.2; import -window root "$shots/$2.png"; shot=1; }
             xdotool key --window "$box" Return 2>/dev/null || true

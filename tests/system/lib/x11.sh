@@ -8,13 +8,15 @@ game_pid=""
 # servers and other runs of the checks on the machine never collide, and
 # points DISPLAY at it. The game's settings are kept in the scratch folder
 # too, so that neither the user's settings nor the checks' changes reach
-# another run.
+# another run. -noreset: a server with no clients left would otherwise
+# reset, and a tool that connects meanwhile (a slow program still ending)
+# is refused.
 start_xvfb() {
     local fifo="$work/displayfd" number=""
     export XDG_CONFIG_HOME="$work/config"
     rm -f "$fifo"
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
     xvfb_pid=$!
     read -r -t 20 number <"$fifo" || true
     rm -f "$fifo"
