@@ -60,10 +60,12 @@ endif()
 # never in the g++ build.
 option(BRIXEL_FUZZ "Build the libFuzzer targets (clang, with -fsanitize=fuzzer-no-link in the flags)" OFF)
 if(BRIXEL_FUZZ)
-  add_executable(viewer_fuzz tests/fuzz/viewer_fuzz.cpp)
-  target_link_libraries(viewer_fuzz PRIVATE brixel_game brixel_headless)
+  # Neither needs the window, whose network client is slow to build with
+  # the sanitizers: the twin stands where the window would be.
+  add_executable(viewer_fuzz tests/fuzz/viewer_fuzz.cpp src/server/faceless.cpp)
+  target_link_libraries(viewer_fuzz PRIVATE brixel_game_faceless brixel_twin)
   target_link_options(viewer_fuzz PRIVATE -fsanitize=fuzzer)
   add_executable(stream_fuzz tests/fuzz/stream_fuzz.cpp)
-  target_link_libraries(stream_fuzz PRIVATE brixel_platform)
+  target_link_libraries(stream_fuzz PRIVATE brixel_faceless)
   target_link_options(stream_fuzz PRIVATE -fsanitize=fuzzer)
 endif()
