@@ -18,11 +18,20 @@ fi
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 cmake -S . -B build/check -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIXEL_WERROR=ON >/dev/null
-cmake --build build/check -j"$jobs"
+cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_WERROR=ON -DBRIXEL_SANITIZE=ON -DBRIXEL_BENCH=OFF >/dev/null
+# Both builds at once: each ends on a few long files that one core compiles
+# alone, so side by side they take little longer than one.
+build_logs="$(mktemp -d)"
+for build in check sanitize; do
+    cmake --build "build/$build" -j"$jobs" >"$build_logs/$build.log" 2>&1 &
+    echo "$!" >"$build_logs/$build.pid"
+done
+for build in check sanitize; do
+    wait "$(cat "$build_logs/$build.pid")" || { cat "$build_logs/$build.log"; echo "FAILED: the $build build"; exit 1; }
+done
+rm -rf "$build_logs"
 ctest --test-dir build/check --output-on-failure -j"$jobs"
 
-cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DBRIXEL_WERROR=ON -DBRIXEL_SANITIZE=ON -DBRIXEL_BENCH=OFF >/dev/null
-cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
