@@ -267,6 +267,44 @@ TEST(Notes, StayWholeInsideThePictureAndLegibleAtEverySize) {
     EXPECT_TRUE(lay_out_notes(none, picture).empty());
 }
 
+// The Caps Lock note names what Caps Lock takes from the player's own keys:
+// the game's words for the game's keys, the same words for moved ones, and
+// the keys of the one human only (the friends' map is not its business).
+TEST(Notes, CapsLockNamesTheLetterKeysOfThePlayersMap) {
+    const struct {
+        KeyCommand command;
+        int key;
+        const char* note;
+    } cases[] = {
+        {KeyDrop, ' ', "Caps Lock is on: x does not turn and q does not end a game"},
+        {KeyDrop, 'j', "Caps Lock is on: x does not turn, j does not drop and q does not end a game"},
+        {KeyLeft, 'k', "Caps Lock is on: k does not move left, x does not turn and q does not end a game"},
+        {KeyClockwise, 'z', "Caps Lock is on: z does not turn and q does not end a game"},
+        {KeyEndGame, ExtendedKey | 0x3D, "Caps Lock is on: x does not turn"},  // F3
+        {KeyDrop, 'J', "Caps Lock is on: x does not turn and q does not end a game"},
+    };
+    for (const auto& c : cases) {
+        Settings s = default_settings();
+        s.keys[SideAlone][c.command] = c.key;
+        EXPECT_EQ(caps_lock_note(s), c.note) << c.key;
+    }
+    Settings none = default_settings();
+    none.keys[SideAlone][KeyClockwise] = '/';
+    none.keys[SideAlone][KeyEndGame] = 27;
+    none.keys[SidePlayer1][KeyLeft] = 'h';
+    EXPECT_EQ(caps_lock_note(none), "Caps Lock is on: letter keys give capitals, which the game does not take");
+    EXPECT_EQ(caps_lock_note(default_settings()), CapsLockNote);
+
+    PictureScale picture;
+    picture.fit(640, 480);
+    NoteState caps;
+    caps.caps_lock = true;
+    caps.caps_lock_note = caps_lock_note(none);
+    const std::vector<NoteBox> boxes = lay_out_notes(caps, picture);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(Joined(boxes[0]), caps.caps_lock_note);
+}
+
 // A page on a phone (three device pixels a CSS pixel) asks for letters of
 // at least three pixels; they never grow past forty letters across.
 TEST(Notes, GrowForADenseScreenWhileTheyFit) {

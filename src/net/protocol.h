@@ -96,7 +96,7 @@ enum {
     // CheckHundredths after it last did, and at once when its game ends or
     // the friend's has; a k says the stream is whole too. A client may say
     // it (a) more often; the server passes each on.
-    CheckHundredths = 200,
+    CheckHundredths = 100,
 };
 
 enum MessageKind {

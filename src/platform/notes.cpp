@@ -77,7 +77,7 @@ std::vector<NoteBox> lay_out_notes(const NoteState& state, const PictureScale& p
     const int size = std::max({1, picture.height() / ScreenHeight, std::min(least_size, picture.width() / (8 * 40))});
     std::vector<NoteBox> boxes;
     if (state.caps_lock) {
-        NoteBox box = make_box(CapsLockNote, 14, size, picture);
+        NoteBox box = make_box(state.caps_lock_note.empty() ? CapsLockNote : state.caps_lock_note, 14, size, picture);
         box.y = picture.top() + Margin * size;
         boxes.push_back(box);
     }

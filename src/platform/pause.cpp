@@ -1,5 +1,7 @@
 #include "pause.h"
 
+#include <vector>
+
 namespace platform {
 
 const char* const PausedNote = "Paused - press any key to go on";
@@ -8,6 +10,30 @@ const char* const CapsLockNote = "Caps Lock is on: x does not turn and q does no
 const char* const LogLockedNote = "Results.txt is locked by another program: the game waits to write its records";
 const char* const GameTitle = "Brixel AI";
 const char* const PausedTitle = "Brixel AI (paused)";
+
+std::string caps_lock_note(const Settings& s) {
+    static const char* const does_not[KeyCommandCount] = {
+        "move left", "move right", "move down", "turn", "turn", "drop", "end a game",
+    };
+    std::vector<std::string> parts;
+    for (int c = 0; c < KeyCommandCount; c++) {
+        const int key = s.keys[SideAlone][c];
+        if (key >= 'a' && key <= 'z') {
+            parts.push_back(std::string(1, static_cast<char>(key)) + " does not " + does_not[c]);
+        }
+    }
+    if (parts.empty()) {
+        return "Caps Lock is on: letter keys give capitals, which the game does not take";
+    }
+    std::string note = "Caps Lock is on: ";
+    for (size_t i = 0; i < parts.size(); i++) {
+        if (i > 0) {
+            note += i + 1 == parts.size() ? " and " : ", ";
+        }
+        note += parts[i];
+    }
+    return note;
+}
 
 bool Pause::take(PauseInput input) {
     if (!paused) {

@@ -22,6 +22,7 @@
 
 #include "key_repeat.h"
 #include "keymap.h"
+#include "settings.h"
 
 namespace platform {
 
@@ -91,14 +92,15 @@ private:
 struct NoteState {
     bool paused = false;
     bool caps_lock = false;
+    std::string caps_lock_note;  // what Caps Lock does to the player's keys ("": CapsLockNote)
     bool log_locked = false;
     bool by_touch = false;  // the player plays by touch: the pause's note says tap
     std::string results;
     std::string online;
     bool any() const { return paused || caps_lock || log_locked || !results.empty() || !online.empty(); }
     bool operator==(const NoteState& o) const {
-        return paused == o.paused && caps_lock == o.caps_lock && log_locked == o.log_locked && by_touch == o.by_touch &&
-               results == o.results && online == o.online;
+        return paused == o.paused && caps_lock == o.caps_lock && caps_lock_note == o.caps_lock_note &&
+               log_locked == o.log_locked && by_touch == o.by_touch && results == o.results && online == o.online;
     }
     bool operator!=(const NoteState& o) const { return !(*this == o); }
 };
@@ -106,7 +108,12 @@ struct NoteState {
 extern const char* const PausedNote;       // "Paused - press any key to go on"
 extern const char* const TouchPausedNote;  // "Paused - tap to go on"
 extern const char* const CapsLockNote;     // "Caps Lock is on: x does not turn and q does not end a game"
-extern const char* const LogLockedNote;    // "Results.txt is locked by another program: ..."
+// The Caps Lock note for the keys the player has: CapsLockNote for the
+// game's own, else the same words for each letter key of the one human's
+// map (Caps Lock makes it a capital, which no command takes, and capital H,
+// K, M and P are arrows).
+std::string caps_lock_note(const Settings& s);
+extern const char* const LogLockedNote;  // "Results.txt is locked by another program: ..."
 // The window's title, or the page's, and the same while paused.
 extern const char* const GameTitle;    // "Brixel AI"
 extern const char* const PausedTitle;  // "Brixel AI (paused)"

@@ -20,7 +20,7 @@ const int LateSlack = 20;
 // from a pass or a key, and a server with thousands of rooms relays every
 // line.
 const int ThroughEvery = 100;
-const int CheckEvery = 100;
+const int CheckEvery = net::CheckHundredths;
 
 }  // namespace
 

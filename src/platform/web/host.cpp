@@ -352,6 +352,7 @@ private:
         NoteState state;
         state.paused = input.paused();
         state.caps_lock = caps_lock;
+        state.caps_lock_note = caps_lock ? caps_lock_note(device().settings) : "";
         state.by_touch = by_touch;
         state.results = device().results_note;
         state.online = device().online_note;

@@ -482,6 +482,7 @@ private:
         NoteState state;
         state.paused = halt.active();
         state.caps_lock = caps_lock;
+        state.caps_lock_note = caps_lock ? caps_lock_note(device().settings) : "";
         state.log_locked = append_waits();
         state.results = device().results_note;
         state.online = device().online_note;
