@@ -11,8 +11,22 @@ set(BRIXEL_WEB_SHELL "${CMAKE_SOURCE_DIR}/src/platform/web/page.html")
 # game's own script, outside the game's module: they outlive each game.
 # page.js, which puts the others together, comes last.
 set(BRIXEL_WEB_SCRIPTS storage replays canvas layout touch pads history focus haptics online page)
-list(TRANSFORM BRIXEL_WEB_SCRIPTS PREPEND "${CMAKE_SOURCE_DIR}/src/platform/web/")
-list(TRANSFORM BRIXEL_WEB_SCRIPTS APPEND ".js")
+# They go in without the lines only their readers need (tools/strip_script.js).
+find_program(BRIXEL_NODE NAMES node nodejs REQUIRED)
+set(stripped_scripts "")
+foreach(script IN LISTS BRIXEL_WEB_SCRIPTS)
+  set(source "${CMAKE_SOURCE_DIR}/src/platform/web/${script}.js")
+  set(stripped "${CMAKE_BINARY_DIR}/scripts/${script}.js")
+  add_custom_command(
+    OUTPUT "${stripped}"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${CMAKE_BINARY_DIR}/scripts"
+    COMMAND "${BRIXEL_NODE}" "${CMAKE_SOURCE_DIR}/tools/strip_script.js" "${source}" "${stripped}"
+    DEPENDS "${source}" "${CMAKE_SOURCE_DIR}/tools/strip_script.js")
+  list(APPEND stripped_scripts "${stripped}")
+endforeach()
+add_custom_target(brixel_web_scripts DEPENDS ${stripped_scripts})
+add_dependencies(brixel-ai brixel_web_scripts)
+set(BRIXEL_WEB_SCRIPTS ${stripped_scripts})
 set(BRIXEL_WEB_SCRIPT_OPTIONS ${BRIXEL_WEB_SCRIPTS})
 list(TRANSFORM BRIXEL_WEB_SCRIPT_OPTIONS PREPEND "SHELL:--extern-pre-js ")
 set_target_properties(brixel-ai PROPERTIES SUFFIX ".html" RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}" LINK_DEPENDS

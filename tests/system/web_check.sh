@@ -15,6 +15,8 @@ stated="$(sed -n 's/.*about \([0-9]*\) KB compressed.*/\1/p' "$root/README.md")"
     echo "web check: the README says the page is about ${stated:-?} KB compressed; the build gives $built KB" >&2
     exit 1
 }
+# The page a phone downloads stays small.
+[ "$built" -le 250 ] || { echo "web check: the page is $built KB compressed, more than 250 KB" >&2; exit 1; }
 cd "$root/tests/web"
 npm ci --no-audit --no-fund --loglevel=error
 BRIXEL_BUILD="$build" node --test

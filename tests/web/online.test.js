@@ -2,8 +2,9 @@
 // the desktop window under an Xvfb of its own, through the room server on
 // 127.0.0.1, which also serves the page: the page's link to a room joins it,
 // a whole game played by keys gives both the same results screen pixel for
-// pixel and both logs the same records; the page's "Play a friend online"
-// opens a room and shows its code and its link.
+// pixel and both logs the same records; the page keeps the game as a replay
+// that plays again, with no server, to the same results; the page's "Play a
+// friend online" opens a room and shows its code and its link.
 //
 // BRIXEL_BUILD names the desktop build whose server and game are run.
 "use strict";
@@ -14,7 +15,8 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { test } = require("node:test");
 const web = require("./browser.js");
-const { buildTool, dropUntilOver, pause, press, recordsInPage } = require("./play.js");
+const { buildTool, dropUntilOver, pause, press, recordsInPage, downloadFrom, pickReplay, shows, menuOpen, DemoArea } =
+  require("./play.js");
 
 const game = buildTool("brixel-ai");
 const serverProgram = buildTool("brixel-ai-server");
@@ -139,8 +141,29 @@ test("a page and a desktop window play a friend online: a room's link joins it, 
   assert.equal(desktop.records(), records);
   assert.match(records, /^\nPlayer 1 - (Winner|Loser|Tie)!\n(.*\n){4}\nPlayer 2 - (Winner|Loser|Tie)!\n(.*\n){4}$/);
   assert.deepEqual(problems, []);
+  const results = await web.canvasRgb(page);
   await press(page, "Enter");
   desktop.keys("Return");
+
+  // The page kept the game, the server's lines with it; played again from
+  // the file, the replay ends on the same results and logs nothing.
+  await pause(500);
+  const replay = await downloadFrom(session, page, "#lastreplay");
+  assert.match(replay.name, /^\d{8}-\d{6}-online\.replay$/);
+  assert.match(replay.bytes.toString("latin1"), /^brixel-ai replay 2\ngame online [12] \d+\n/);
+  const file = path.join(folder, replay.name);
+  fs.writeFileSync(file, replay.bytes);
+  await pickReplay(page, file);
+  await web.waitFor(
+    "the replay's results",
+    async () => web.countDifferences(await web.canvasRgb(page), results) === 0,
+    60000,
+  );
+  assert.equal(await recordsInPage(page), records);
+  await press(page, "Enter");
+  await web.waitFor("the end of the replay", () => page.evaluate(() => !document.getElementById("end").hidden));
+  await page.click("#again");
+  await shows(page, menuOpen, DemoArea, "the menu after the replay");
 
   // The page's button opens a room: its code and the link that joins it.
   await pause(500);

@@ -81,9 +81,8 @@ async function recordsInPage(page) {
   });
 }
 
-// Clicks "Download Results.txt" and returns the file the browser saved,
-// once the browser says it is complete.
-async function download(session, page) {
+// Clicks a link and returns the file the browser saved: { name, bytes }.
+async function downloadFrom(session, page, selector) {
   fs.rmSync(session.downloads, { recursive: true, force: true });
   fs.mkdirSync(session.downloads);
   const cdp = await session.browser.target().createCDPSession();
@@ -91,15 +90,28 @@ async function download(session, page) {
   cdp.on("Browser.downloadProgress", (event) => (state = event.state));
   await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads, eventsEnabled: true });
   try {
-    await page.click("#download");
+    await page.click(selector);
     await web.waitFor("the download", () => state === "completed" || state === "canceled");
   } finally {
     await cdp.detach();
   }
   assert.equal(state, "completed");
   const names = fs.readdirSync(session.downloads);
-  assert.deepEqual(names, ["Results.txt"]);
-  return fs.readFileSync(path.join(session.downloads, names[0]), "latin1");
+  assert.equal(names.length, 1);
+  return { name: names[0], bytes: fs.readFileSync(path.join(session.downloads, names[0])) };
+}
+
+// The results log as the page's Download link gives it.
+async function download(session, page) {
+  const file = await downloadFrom(session, page, "#download");
+  assert.equal(file.name, "Results.txt");
+  return file.bytes.toString("latin1");
+}
+
+// Opens a replay file through the page's picker.
+async function pickReplay(page, file) {
+  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.click("#openreplay")]);
+  await chooser.accept([file]);
 }
 
 // Hard-drops pieces until the player's field is gone from the screen: the
@@ -440,5 +452,7 @@ module.exports = {
   openGame,
   recordsInPage,
   download,
+  downloadFrom,
+  pickReplay,
   dropUntilOver,
 };

@@ -11,8 +11,20 @@ const path = require("node:path");
 const { test } = require("node:test");
 const web = require("./browser.js");
 const { Folder, refusingStorage, storedEntries, putStored, seededAsStored, noticeOf } = require("./stored.js");
-const { DemoArea, menuOpen, menuDown, shows, pause, press, openGame, recordsInPage, dropUntilOver, isPaused } =
-  require("./play.js");
+const {
+  DemoArea,
+  menuOpen,
+  menuDown,
+  shows,
+  pause,
+  press,
+  openGame,
+  recordsInPage,
+  dropUntilOver,
+  isPaused,
+  downloadFrom,
+  pickReplay,
+} = require("./play.js");
 
 const ReplayFolder = `${Folder}/replays/`;
 
@@ -54,31 +66,6 @@ async function notePictures(page) {
 
 function shownPictures(page) {
   return page.evaluate(() => window.shownPictures.slice());
-}
-
-// Clicks a link and returns the file the browser saved: { name, bytes }.
-async function downloadFrom(session, page, selector) {
-  fs.rmSync(session.downloads, { recursive: true, force: true });
-  fs.mkdirSync(session.downloads);
-  const cdp = await session.browser.target().createCDPSession();
-  let state = "";
-  cdp.on("Browser.downloadProgress", (event) => (state = event.state));
-  await cdp.send("Browser.setDownloadBehavior", { behavior: "allow", downloadPath: session.downloads, eventsEnabled: true });
-  try {
-    await page.click(selector);
-    await web.waitFor("the download", () => state === "completed" || state === "canceled");
-  } finally {
-    await cdp.detach();
-  }
-  assert.equal(state, "completed");
-  const names = fs.readdirSync(session.downloads);
-  assert.equal(names.length, 1);
-  return { name: names[0], bytes: fs.readFileSync(path.join(session.downloads, names[0])) };
-}
-
-async function pickReplay(page, file) {
-  const [chooser] = await Promise.all([page.waitForFileChooser({ timeout: 5000 }), page.click("#openreplay")]);
-  await chooser.accept([file]);
 }
 
 const notice = (page) => page.evaluate(() => document.getElementById("notice").textContent);
