@@ -21,13 +21,18 @@ rate=44100
 
 audio_threads() { cat /proc/"$game_pid"/task/*/comm 2>/dev/null | grep -c '^SDLAudio' || true; }
 
-# Waits up to $2 s for the recording to hold the tune $1.
+# How often the recording holds the tune $1.
+heard() { "$scan" "$work/on.raw" "$rate" | grep -Ec " $1\$" || true; }
+
+# Waits up to $2 s for the recording to hold the tune $1, $3 times if given.
+# A look reads the whole recording, which the sanitizer build's scanner
+# takes a while over: the seconds are the clock's, not a count of looks.
 heard_within() {
-    for _ in $(seq $(($2 * 10))); do
-        "$scan" "$work/on.raw" "$rate" | grep -q " $1\$" && return 0
-        sleep 0.1
+    local until=$((SECONDS + $2))
+    while [ "$(heard "$1")" -lt "${3:-1}" ]; do
+        [ "$SECONDS" -lt "$until" ] || return 1
+        sleep 0.3
     done
-    return 1
 }
 
 # The rows the computer cleared in the game just recorded.
@@ -76,11 +81,28 @@ menu="$("$scan" "$work/on.raw" "$rate")"
 samples="$(sed -n 's/^samples //p' <<<"$menu")"
 [ "$samples" -gt $((rate * 2)) ] || fail "with --sound the menu recorded $samples samples in 3 s"
 [ "$(sed -n 's/^nonzero //p' <<<"$menu")" -eq 0 ] || fail "the menu's demonstration made a sound: $menu"
+# A computer starved of the processor on a busy machine can lose its game
+# before it clears a row: after that game's Game Over, another game, three
+# in all at most, each given 30 s.
+games=1
 play_against_the_computer
-heard_within "rows[1-4]" 30 || fail "no rows sounded in 30 s of the computer's play: $("$scan" "$work/on.raw" "$rate" | tail -5)"
+until=$((SECONDS + 30))
+while [ "$(heard "rows[1-4]")" -eq 0 ]; do
+    if [ "$(heard gameover)" -ge "$games" ] && [ "$games" -lt 3 ]; then
+        games=$((games + 1))
+        sleep 2.5
+        xdotool key Return
+        shows "$work/open.png" "$demo" 2>/dev/null || true
+        play_against_the_computer
+        until=$((SECONDS + 30))
+    fi
+    [ "$SECONDS" -lt "$until" ] ||
+        fail "no rows sounded in 30 s of the computer's play (game $games): $("$scan" "$work/on.raw" "$rate" | tail -5)"
+    sleep 0.3
+done
 heard_within lock 1 || fail "no piece sounded its lock"
 xdotool key q
-heard_within gameover 5 || fail "Game Over did not sound"
+heard_within gameover 5 "$games" || fail "Game Over did not sound"
 leave
 [ "$(computer_lines)" -gt 0 ] || fail "the computer cleared no rows, yet rows sounded"
 grep -v '^CRITICAL: ' "$work/on-err.txt" >"$work/on-ours.txt" || true
