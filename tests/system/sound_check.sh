@@ -36,7 +36,11 @@ heard_within() {
 }
 
 # The rows the computer cleared in the game just recorded.
-computer_lines() { sed -n '/^AI/{n;s/^Total Lines : //p}' "$work/Results.txt" | tail -1; }
+computer_lines() {
+    local lines
+    lines="$(sed -n '/^AI/{n;s/^Total Lines : //p}' "$work/Results.txt" 2>/dev/null | tail -1)"
+    echo "${lines:-0}"
+}
 
 # A game against the computer at its fastest shown pace, which clears rows
 # within seconds and plays on for minutes; q ends it, and leave
@@ -57,19 +61,29 @@ leave() {
     [ "$status" -eq 0 ] || fail "q ended the program with status $status"
 }
 
+# A game without --sound; its program ends after it.
+play_without_sound() {
+    open_window "$game" 2>"$work/off-err.txt"
+    shows "$work/open.png" "$demo" || fail "without --sound the menu does not match"
+    [ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in the menu"
+    play_against_the_computer
+    # Long enough for the computer to clear rows on a busy machine too.
+    sleep 12
+    [ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in a game"
+    xdotool key q
+    leave
+    [ ! -e "$work/off.raw" ] || fail "without --sound the sound device was opened"
+    [ ! -s "$work/off-err.txt" ] || fail "without --sound stderr has: $(cat "$work/off-err.txt")"
+}
+
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/off.raw"
-open_window "$game" 2>"$work/off-err.txt"
-shows "$work/open.png" "$demo" || fail "without --sound the menu does not match"
-[ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in the menu"
-play_against_the_computer
-# Long enough for the computer to clear rows on a busy machine too.
-sleep 12
-[ "$(audio_threads)" -eq 0 ] || fail "without --sound an audio thread runs in a game"
-xdotool key q
-leave
-[ ! -e "$work/off.raw" ] || fail "without --sound the sound device was opened"
-[ ! -s "$work/off-err.txt" ] || fail "without --sound stderr has: $(cat "$work/off-err.txt")"
-[ "$(computer_lines)" -gt 0 ] || fail "the computer cleared no rows without sound: nothing was checked"
+# A computer starved of the processor can lose before it clears a row, when
+# nothing would have sounded: then another game, three in all at most.
+for try in 1 2 3; do
+    play_without_sound
+    [ "$(computer_lines)" -gt 0 ] && break
+    [ "$try" -lt 3 ] || fail "the computer cleared no rows without sound: nothing was checked"
+done
 rm "$work/Results.txt"
 
 export SDL_DISKAUDIOFILE="$work/on.raw"
