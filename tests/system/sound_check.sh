@@ -50,12 +50,19 @@ play_against_the_computer() {
     sleep 0.3
     xdotool key 4
 }
+# From a game's end to the menu: a key leaves the results, but one that
+# comes while "Game Over" still shows is thrown away, and on a busy machine
+# that can last; so a key again while the menu has not come back.
+back_to_menu() {
+    for _ in 1 2 3; do
+        sleep 1.5
+        xdotool key Return
+        shows "$work/open.png" "$demo" 2>/dev/null && return 0
+    done
+    return 0
+}
 leave() {
-    sleep 2.5
-    xdotool key Return
-    # On a busy machine the menu may take a moment to come back: its q
-    # waits for it (a few seconds at most) rather than reach the results.
-    shows "$work/open.png" "$demo" 2>/dev/null || true
+    back_to_menu
     xdotool key q
     ends_within_2s "q"
     [ "$status" -eq 0 ] || fail "q ended the program with status $status"
@@ -104,9 +111,7 @@ until=$((SECONDS + 30))
 while [ "$(heard "rows[1-4]")" -eq 0 ]; do
     if [ "$(heard gameover)" -ge "$games" ] && [ "$games" -lt 3 ]; then
         games=$((games + 1))
-        sleep 2.5
-        xdotool key Return
-        shows "$work/open.png" "$demo" 2>/dev/null || true
+        back_to_menu
         play_against_the_computer
         until=$((SECONDS + 30))
     fi
