@@ -111,9 +111,7 @@ cd "$work/null"
 ln -s /dev/null Results.txt
 open_window "$game" 2>"$work/null.err"
 play_solo_and_quit
-sleep 2.5
-xdotool key Return
-sleep 0.3
+back_to_menu
 xdotool key q
 ends_within_2s "q with /dev/null as the log"
 [ "$status" -eq 0 ] || fail "/dev/null: status $status, not 0"
@@ -308,9 +306,7 @@ if [ "$(id -u)" -eq 0 ] && mkdir "$work/small" && mount -t tmpfs -o size=4k tmpf
     mount -o remount,size=64k "$work/small"
     open_window "$game" 2>"$work/small.err"
     play_solo_and_quit
-    sleep 2.5
-    xdotool key Return
-    sleep 0.3
+    back_to_menu
     xdotool key q
     ends_within_2s "q after space was freed"
     [ "$status" -eq 0 ] || fail "after space was freed: status $status"

@@ -71,9 +71,7 @@ drops_with() {
     sleep 0.3
     bottom_lit || fail "$2 did not drop the piece"
     xdotool key q
-    sleep 2.5
-    xdotool key Return
-    sleep 0.3
+    back_to_menu
 }
 
 open_window "$game"

@@ -50,17 +50,6 @@ play_against_the_computer() {
     sleep 0.3
     xdotool key 4
 }
-# From a game's end to the menu: a key leaves the results, but one that
-# comes while "Game Over" still shows is thrown away, and on a busy machine
-# that can last; so a key again while the menu has not come back.
-back_to_menu() {
-    for _ in 1 2 3; do
-        sleep 1.5
-        xdotool key Return
-        shows "$work/open.png" "$demo" 2>/dev/null && return 0
-    done
-    return 0
-}
 leave() {
     back_to_menu
     xdotool key q

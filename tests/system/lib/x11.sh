@@ -69,6 +69,23 @@ shows() {
     return 1
 }
 
+# From a game's end back to the menu. A key leaves the results, but one that
+# comes while "Game Over" still stands (2 s, longer on a busy machine) is
+# thrown away: so a key again, three in all at most, while the menu (the
+# headless twin's picture of it, the demonstration left out) has not come
+# back. Needs build set to the build folder.
+back_to_menu() {
+    local menu="$work/back-to-menu.png"
+    [ -e "$menu" ] || "$build/tests/menu_snapshot" "$menu" "$work/back-to-menu-down.png" ||
+        fail "headless menu snapshot failed"
+    sleep 2.5
+    for _ in 1 2 3; do
+        xdotool key Return
+        shows "$menu" "319,49 639,479" 2>/dev/null && return 0
+    done
+    fail "the menu did not come back after the game"
+}
+
 stop_x() {
     [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null || true
     if [ -n "$xvfb_pid" ]; then
