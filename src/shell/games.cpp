@@ -45,7 +45,7 @@ void PlayAlone() {
 void PlayFriend() {
     StartGameStream(GameFriend, 0);
     UsePadsForTwoHumans();
-    SetScreenTwoHumans();
+    SetScreenOfKind(platform::ScreenTwoPlayers);
     SetGameTextStyle();
     DrawPlayerLabel("Player 1", 0);
     DrawPlayerLabel("Player 2", 310);

@@ -26,7 +26,7 @@ void ShowGameOverAndRecord(int x, const std::string& records) {
     std::string why;
     const platform::StreamEnd end = platform::end_stream(&stream, &why);
     setcolor(15);
-    SetScreenGameOver();
+    SetScreenOfKind(platform::ScreenGameOver);
     clearviewport();
     outtextxy(x, getmaxy() / 2, "Game Over");
     platform::sound(platform::SoundGameOver);

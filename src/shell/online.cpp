@@ -122,7 +122,7 @@ bool FormReady(Form* form) {
 // Asks for the server and the room code; false for the way back.
 bool AskServerAndCode(std::string* server, std::string* code) {
     UsePadsForAnyKey();
-    SetScreenOnline();
+    SetScreenOfKind(platform::ScreenOnline);
     Form form;
     form.line = server->empty() ? 0 : 1;
     form.server = *server;
@@ -223,7 +223,7 @@ void BeginOnlineGame(OnlineRoom* room, const std::string& start) {
 // back), when there is none.
 bool EnterRoom(OnlineRoom* room, const std::string& code, std::string* why) {
     UsePadsForOneHuman();
-    SetScreenOnline();
+    SetScreenOfKind(platform::ScreenOnline);
     DrawConnecting(*room, code);
     if (!platform::link_open(room->server, why)) {
         return false;

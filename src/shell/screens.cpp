@@ -77,27 +77,9 @@ void SetScreenOneHuman(const CPlayer& human, const CPlayer* computer) {
     platform::set_screen(s);
 }
 
-void SetScreenTwoHumans() {
+void SetScreenOfKind(platform::ScreenKind kind) {
     ScreenParts s;
-    s.kind = platform::ScreenTwoPlayers;
-    platform::set_screen(s);
-}
-
-void SetScreenGameOver() {
-    ScreenParts s;
-    s.kind = platform::ScreenGameOver;
-    platform::set_screen(s);
-}
-
-void SetScreenSettings() {
-    ScreenParts s;
-    s.kind = platform::ScreenSettings;
-    platform::set_screen(s);
-}
-
-void SetScreenOnline() {
-    ScreenParts s;
-    s.kind = platform::ScreenOnline;
+    s.kind = kind;
     platform::set_screen(s);
 }
 

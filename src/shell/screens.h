@@ -34,10 +34,9 @@ void SetScreenMenu(int choice, int count, int x0, int x1, int y, const platform:
 void SetScreenDifficulty(const platform::PictureTap* lines, int count);
 // computer may be null: a game alone.
 void SetScreenOneHuman(const CPlayer& human, const CPlayer* computer);
-void SetScreenTwoHumans();
-void SetScreenGameOver();
-void SetScreenSettings();
-void SetScreenOnline();
+// A screen with no parts of its own to show or tap (two humans, Game Over,
+// the settings, the game online).
+void SetScreenOfKind(platform::ScreenKind kind);
 // The results, or a page (kind): any tap goes on.
 void SetScreenAnyKey(platform::ScreenKind kind);
 

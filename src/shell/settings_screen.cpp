@@ -374,7 +374,7 @@ void SettingsScreen() {
     s.column = platform::SideAlone;
     s.choosing = false;
     UsePadsForSettings();
-    SetScreenSettings();
+    SetScreenOfKind(platform::ScreenSettings);
 
     for (;;) {
         Draw(s);

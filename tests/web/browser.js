@@ -128,10 +128,11 @@ async function newPage(browser, width = 800, height = 600) {
   return page;
 }
 
-// The canvas's pixels as RGB bytes, all of them: { width, height, rgb }.
-async function canvasPixels(page) {
-  const [width, height, base64] = await page.evaluate(() => {
-    const canvas = document.getElementById("screen");
+// A canvas's pixels (the picture's, unless id names another) as RGB bytes,
+// all of them: { width, height, rgb }.
+async function canvasPixels(page, id = "screen") {
+  const [width, height, base64] = await page.evaluate((id) => {
+    const canvas = document.getElementById(id);
     const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
     const rgb = new Uint8Array(canvas.width * canvas.height * 3);
     for (let i = 0, j = 0; i < data.length; i += 4) {
@@ -144,7 +145,7 @@ async function canvasPixels(page) {
       text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
     }
     return [canvas.width, canvas.height, btoa(text)];
-  });
+  }, id);
   return { width, height, rgb: Buffer.from(base64, "base64") };
 }
 

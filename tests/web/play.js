@@ -169,26 +169,6 @@ function scaledMenu(width, height, paused = false, part = null) {
   return { width: size[0], height: size[1], rgb: fs.readFileSync(file) };
 }
 
-// The RGB pixels of a canvas of the page, by its id.
-async function viewPixels(page, id) {
-  const [width, height, base64] = await page.evaluate((id) => {
-    const canvas = document.getElementById(id);
-    const data = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
-    const rgb = new Uint8Array(canvas.width * canvas.height * 3);
-    for (let i = 0, j = 0; i < data.length; i += 4) {
-      rgb[j++] = data[i];
-      rgb[j++] = data[i + 1];
-      rgb[j++] = data[i + 2];
-    }
-    let text = "";
-    for (let i = 0; i < rgb.length; i += 0x8000) {
-      text += String.fromCharCode.apply(null, rgb.subarray(i, i + 0x8000));
-    }
-    return [canvas.width, canvas.height, btoa(text)];
-  }, id);
-  return { width, height, rgb: Buffer.from(base64, "base64") };
-}
-
 // Waits until the page shows the menu's entries and title on their own, as
 // a phone shows them, each view pixel for pixel as the desktop scales that
 // part of its menu to the view's size; returns the views.
@@ -205,7 +185,7 @@ async function showsMenuParts(page, what, timeoutMs = 10000) {
         }
         for (const v of shown) {
           const want = scaledMenu(v.width, v.height, false, v.part);
-          const got = await viewPixels(page, v.id);
+          const got = await web.canvasPixels(page, v.id);
           const differing = web.countDifferences(got.rgb, want.rgb, null, v.width, v.height);
           if (differing !== 0) {
             problem = `the ${v.id} view differs in ${differing} pixels`;
@@ -429,7 +409,6 @@ module.exports = {
   views,
   pagePoint,
   pictureRgb,
-  viewPixels,
   showsMenuParts,
   parseRecords,
   desktopResults,

@@ -25,3 +25,15 @@ function brixelFocus(game) {
     opened: visible,
   };
 }
+
+// Clicked, a control of the page gives the keys back to the game (Space
+// would press it again); reached by the keyboard, it keeps the focus.
+function brixelGiveKeysBack(control) {
+  var byKeys = false;
+  try {
+    byKeys = control.matches(":focus-visible");
+  } catch (e) {}
+  if (!byKeys) {
+    control.blur();
+  }
+}

@@ -23,13 +23,7 @@ function brixelHaptics() {
     if (!input.checked && can()) {
       navigator.vibrate(0);
     }
-    var byKeys = false;
-    try {
-      byKeys = input.matches(":focus-visible");
-    } catch (e) {}
-    if (!byKeys) {
-      input.blur();
-    }
+    brixelGiveKeysBack(input);
   });
 
   return {

@@ -227,13 +227,7 @@ var brixelPage = (function () {
     if (game !== null) {
       game._brixel_set_sound(sound.checked ? 1 : 0);
     }
-    var byKeys = false;
-    try {
-      byKeys = sound.matches(":focus-visible");
-    } catch (e) {}
-    if (!byKeys) {
-      sound.blur();
-    }
+    brixelGiveKeysBack(sound);
   });
   // Caps Lock turns x and q into capitals the game does not take: the game
   // notes it over the picture, as the window does.

@@ -134,21 +134,9 @@ var brixelReplays = (function () {
     return found === null || (last !== null && last.name > found.name) ? last : found;
   }
 
-  // Clicked, a control gives the keys back to the game (Space would press
-  // it again); reached by the keyboard, it keeps the focus.
-  function giveKeysBack(control) {
-    var byKeys = false;
-    try {
-      byKeys = control.matches(":focus-visible");
-    } catch (e) {}
-    if (!byKeys) {
-      control.blur();
-    }
-  }
-
   lastLink.addEventListener("click", function (event) {
     event.preventDefault();
-    giveKeysBack(lastLink);
+    brixelGiveKeysBack(lastLink);
     newest().then(function (found) {
       if (found === null) {
         say("No game has been kept as a replay yet.");
@@ -202,7 +190,7 @@ var brixelReplays = (function () {
   }
 
   openButton.addEventListener("click", function () {
-    giveKeysBack(openButton);
+    brixelGiveKeysBack(openButton);
     if (!busy()) {
       picker.value = "";
       picker.click();
