@@ -42,7 +42,8 @@ OnlineMatch::OnlineMatch(bool show)
       end(-1),
       reason(net::OverEnd),
       final_players{nullptr, nullptr},
-      agreed(false) {}
+      heard{false, false},
+      differs(false) {}
 
 OnlineMatch::~OnlineMatch() {
     for (int i = 0; i < 2; i++) {
@@ -305,7 +306,7 @@ void OnlineMatch::conclude(int at, int why) {
     if (stage == Over) {
         // The server's word on a game this client ended itself.
         if (at != end || why != reason) {
-            agreed = false;
+            differs = true;
             fail("the server ended the game elsewhere");
         }
         return;
@@ -343,6 +344,9 @@ const CPlayer& OnlineMatch::player(int seat) const { return final_players[seat -
 int OnlineMatch::outcome(int seat) const { return Outcome(player(seat), player(3 - seat)); }
 
 void OnlineMatch::result(const Message& m) {
+    if (m.seat != 1 && m.seat != 2) {
+        return;
+    }
     if (stage != Over) {
         results.push_back(m);
         return;
@@ -351,7 +355,8 @@ void OnlineMatch::result(const Message& m) {
     const bool same = m.outcome == outcome(m.seat) && m.lines == p.PlayField.NumLines &&
                       m.score == static_cast<int>(p.PlayField.Score) && m.level == p.PLevel &&
                       m.pieces == p.PlayField.TotPieces;
-    agreed = m.seat == 1 ? same : agreed && same;
+    heard[m.seat - 1] = true;
+    differs = differs || !same;
 }
 
 // What the own stream has gained: the keys with their hundredths, and how

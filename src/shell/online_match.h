@@ -78,12 +78,14 @@ public:
 
     // Once Over: where and why the game ended, each player's game there
     // (seat 1 or 2) and its outcome (0 loser, 1 winner, 2 tie); and
-    // whether the server's results said the same.
+    // whether the server's results for both seats have come and said the
+    // same (a client that ended the game itself hears them a little later).
     int end_at() const { return end; }
     int over_reason() const { return reason; }
     const CPlayer& player(int seat) const;
     int outcome(int seat) const;
-    bool server_agrees() const { return agreed; }
+    bool server_results_heard() const { return heard[0] && heard[1]; }
+    bool server_agrees() const { return server_results_heard() && !differs; }
 
 private:
     void fail(const std::string& why);
@@ -122,7 +124,8 @@ private:
     // The games at the end: the fields themselves, or played again.
     StreamedPlayer* final_players[2];
     std::vector<net::Message> results;
-    bool agreed;
+    bool heard[2];
+    bool differs;
 };
 
 // Where a seat's field stands on the two-player screen.

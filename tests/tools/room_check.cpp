@@ -515,7 +515,11 @@ bool run_until(Env& env, std::vector<Player*> players, std::function<bool()> don
     return finished;
 }
 
-bool over_or_failed(const OnlineMatch& m) { return m.phase() == OnlineMatch::Over || m.phase() == OnlineMatch::Failed; }
+// Over with the server's results heard (a client that ended the game itself
+// is Over a little before they come), or failed.
+bool over_or_failed(const OnlineMatch& m) {
+    return (m.phase() == OnlineMatch::Over && m.server_results_heard()) || m.phase() == OnlineMatch::Failed;
+}
 
 // A room opened by one player and joined by the other.
 bool pair(Env& env, Player& one, Player& two, const Url& join_url) {
